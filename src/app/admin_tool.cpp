@@ -1,0 +1,143 @@
+#include "app/admin_tool.h"
+
+#include "app/company.h"
+#include "app/first_start.h"
+#include "data/data_module.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace {
+
+const char* const Usage =
+    "用法: chengyan-admin 命令 [选项]\n"
+    "\n"
+    "命令:\n"
+    "  init --data-dir 文件夹 [--company 公司名称]\n"
+    "        准备数据库：建立新数据库的表、权限表和首次启动的记录（普通客户、\n"
+    "        系统管理员、公司帐号之间划转）；已有的记录不会重复添加。\n"
+    "        给出 --company 且还没有公司名称时写入公司名称。\n"
+    "  --help\n"
+    "        显示本说明。\n"
+    "\n"
+    "数据文件夹中的 chengyan.ini 可以指定 PostgreSQL 服务器（[database] 段的\n"
+    "engine=postgresql、host、port、name、user）；密码取自其中的 password 项，\n"
+    "或 PGPASSWORD 环境变量、~/.pgpass。\n";
+
+struct Options {
+    QString command;
+    QString dataDir;
+    QString company;
+    bool companyGiven = false;
+    QString error;
+};
+
+Options parseArgs(const QStringList& args)
+{
+    Options o;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        auto takeValue = [&](QString& into) {
+            if (i + 1 >= args.size()) {
+                o.error = QStringLiteral("选项 %1 缺少值").arg(a);
+                return false;
+            }
+            into = args[++i];
+            return true;
+        };
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            o.command = QStringLiteral("help");
+        } else if (a == QLatin1String("--data-dir")) {
+            if (!takeValue(o.dataDir))
+                return o;
+        } else if (a == QLatin1String("--company")) {
+            if (!takeValue(o.company))
+                return o;
+            o.companyGiven = true;
+        } else if (a.startsWith(QLatin1String("--"))) {
+            o.error = QStringLiteral("未知选项：%1").arg(a);
+            return o;
+        } else if (o.command.isEmpty()) {
+            o.command = a;
+        } else {
+            o.error = QStringLiteral("多余的参数：%1").arg(a);
+            return o;
+        }
+    }
+    return o;
+}
+
+int init(const Options& o, QTextStream& out, QTextStream& err)
+{
+    if (o.companyGiven && o.company.trimmed().isEmpty()) {
+        err << company::EmptyNameMessage << Qt::endl;
+        return 2;
+    }
+    const QString dir = o.dataDir.isEmpty() ? defaultDataDir() : QDir(o.dataDir).absolutePath();
+    if (!QDir().mkpath(dir)) {
+        err << QStringLiteral("无法创建数据文件夹“%1”").arg(dir) << Qt::endl;
+        return 1;
+    }
+    Database db(ConnectionSettings::forDataDir(dir));
+    if (const Outcome opened = db.open(); !opened) {
+        err << opened.message() << Qt::endl;
+        return 1;
+    }
+    DataModule dm(db);
+    if (const Outcome prepared = firststart::prepareDatabase(dm); !prepared) {
+        err << prepared.message() << Qt::endl;
+        return 1;
+    }
+    try {
+        firststart::Report report = firststart::ensureRecords(dm);
+        if (report.companyMissing && o.companyGiven) {
+            if (const Outcome saved = company::save(db, {o.company, {}, {}, {}}); !saved) {
+                err << saved.message() << Qt::endl;
+                return 2;
+            }
+            report.added << QStringLiteral("公司名称“%1”").arg(o.company.trimmed());
+            firststart::loadCompanyName(dm);
+        }
+        out << QStringLiteral("数据库：%1").arg(db.settings().describe()) << Qt::endl;
+        out << QStringLiteral("数据文件夹：%1").arg(dir) << Qt::endl;
+        if (report.added.isEmpty())
+            out << QStringLiteral("没有需要添加的记录") << Qt::endl;
+        for (const QString& line : report.added)
+            out << QStringLiteral("已添加：") << line << Qt::endl;
+        if (dm.login().CompanyName.isEmpty())
+            out << QStringLiteral("尚未设置公司名称（用 --company 设置，或在首次启动时输入）") << Qt::endl;
+        else
+            out << QStringLiteral("公司名称：%1").arg(dm.login().CompanyName) << Qt::endl;
+    } catch (const DbError& e) {
+        err << e.message() << Qt::endl;
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+QString defaultDataDir()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty())
+        base = QDir::homePath();
+    return QDir(base).absoluteFilePath(QStringLiteral("chengyan"));
+}
+
+int runAdminTool(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    const Options o = parseArgs(args);
+    if (!o.error.isEmpty()) {
+        err << o.error << Qt::endl << QString::fromUtf8(Usage);
+        return 2;
+    }
+    if (o.command.isEmpty() || o.command == QLatin1String("help")) {
+        (o.command.isEmpty() ? err : out) << QString::fromUtf8(Usage);
+        return o.command.isEmpty() ? 2 : 0;
+    }
+    if (o.command == QLatin1String("init"))
+        return init(o, out, err);
+    err << QStringLiteral("未知命令：%1").arg(o.command) << Qt::endl << QString::fromUtf8(Usage);
+    return 2;
+}

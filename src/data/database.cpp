@@ -1,0 +1,232 @@
+#include "data/database.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlRecord>
+
+namespace {
+
+QAtomicInt connectionCounter;
+
+QString engineMessage(const QSqlError& e)
+{
+    QString text = e.databaseText().trimmed();
+    if (text.isEmpty())
+        text = e.text().trimmed();
+    return text;
+}
+
+} // namespace
+
+Database::Database(ConnectionSettings settings)
+    : settings_(std::move(settings))
+    , dialect_(settings_.engine == Engine::Sqlite ? Dialect::sqlite() : Dialect::postgres())
+    , connectionName_(QStringLiteral("chengyan-%1").arg(connectionCounter.fetchAndAddRelaxed(1)))
+{
+}
+
+Database::~Database()
+{
+    close();
+}
+
+QSqlDatabase Database::handle() const
+{
+    return QSqlDatabase::database(connectionName_, false);
+}
+
+bool Database::isOpen() const
+{
+    return QSqlDatabase::contains(connectionName_) && handle().isOpen();
+}
+
+Outcome Database::open()
+{
+    close();
+    if (settings_.engine == Engine::Sqlite) {
+        const QFileInfo file(settings_.sqliteFile);
+        if (!QDir().mkpath(file.absolutePath()))
+            return Outcome::failure(QStringLiteral("无法创建数据文件夹“%1”").arg(file.absolutePath()));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
+        db.setDatabaseName(settings_.sqliteFile);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    } else {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName_);
+        db.setHostName(settings_.host);
+        db.setPort(settings_.port);
+        db.setDatabaseName(settings_.databaseName);
+        db.setUserName(settings_.user);
+        if (!settings_.password.isEmpty())
+            db.setPassword(settings_.password);
+        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+    }
+    QSqlDatabase db = handle();
+    if (!db.open()) {
+        const QString why = engineMessage(db.lastError());
+        close();
+        return Outcome::failure(QStringLiteral("无法打开数据库“%1”：%2").arg(settings_.describe(), why));
+    }
+    try {
+        if (settings_.engine == Engine::Sqlite) {
+            // Reading the catalog fails at once on a file that is not a database.
+            query(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+            query(QStringLiteral("PRAGMA journal_mode=WAL"));
+            exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        } else {
+            exec(QStringLiteral("SET client_min_messages TO WARNING"));
+            exec(QStringLiteral("SET DateStyle TO ISO, YMD"));
+        }
+    } catch (const DbError& e) {
+        close();
+        return Outcome::failure(QStringLiteral("无法打开数据库“%1”：%2").arg(settings_.describe(), e.message()));
+    }
+    return Outcome::success();
+}
+
+void Database::close()
+{
+    if (!QSqlDatabase::contains(connectionName_))
+        return;
+    {
+        QSqlDatabase db = handle();
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName_);
+    depth_ = 0;
+    rollbackOnly_ = false;
+}
+
+QSqlQuery Database::query(const QString& sql, const Params& params)
+{
+    if (!isOpen())
+        throw DbError(QStringLiteral("数据库没有打开"), sql);
+    QSqlQuery q(handle());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw DbError(engineMessage(q.lastError()), sql);
+    for (auto it = params.constBegin(); it != params.constEnd(); ++it)
+        q.bindValue(QLatin1Char(':') + it.key(), it.value());
+    if (!q.exec())
+        throw DbError(engineMessage(q.lastError()), sql);
+    return q;
+}
+
+int Database::exec(const QString& sql, const Params& params)
+{
+    QSqlQuery q = query(sql, params);
+    return q.numRowsAffected();
+}
+
+QVariant Database::scalar(const QString& sql, const Params& params)
+{
+    QSqlQuery q = query(sql, params);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+bool Database::exists(const QString& sql, const Params& params)
+{
+    QSqlQuery q = query(sql, params);
+    return q.next();
+}
+
+QStringList Database::userTableNames() const
+{
+    QStringList names;
+    const QStringList tables = handle().tables(QSql::Tables);
+    for (const QString& t : tables) {
+        if (t.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+            continue;
+        names << t.toUpper();
+    }
+    return names;
+}
+
+QStringList Database::columnNames(const QString& table) const
+{
+    QStringList names;
+    QString name = table;
+    if (settings_.engine == Engine::Postgres)
+        name = table.toLower(); // unquoted names are folded to lower case there
+    const QSqlRecord rec = handle().record(name);
+    for (int i = 0; i < rec.count(); ++i)
+        names << rec.fieldName(i).toUpper();
+    return names;
+}
+
+bool Database::hasTable(const QString& table) const
+{
+    return userTableNames().contains(table.toUpper());
+}
+
+bool Database::hasColumn(const QString& table, const QString& column) const
+{
+    return columnNames(table).contains(column.toUpper());
+}
+
+void Database::begin()
+{
+    if (depth_ == 0) {
+        exec(dialect_->beginTransaction());
+        rollbackOnly_ = false;
+    }
+    ++depth_;
+}
+
+void Database::commitOuter()
+{
+    depth_ = 0;
+    if (rollbackOnly_) {
+        rollbackOuter();
+        throw DbError(QStringLiteral("事务中有操作失败，全部已撤销"));
+    }
+    try {
+        exec(QStringLiteral("COMMIT"));
+    } catch (const DbError&) {
+        rollbackOuter();
+        throw;
+    }
+}
+
+void Database::rollbackOuter()
+{
+    depth_ = 0;
+    rollbackOnly_ = false;
+    if (!isOpen())
+        return;
+    QSqlQuery q(handle());
+    q.exec(QStringLiteral("ROLLBACK")); // nothing more to do if even this fails
+}
+
+Transaction::Transaction(Database& db)
+    : db_(db)
+    , outer_(!db.inTransaction())
+{
+    db_.begin();
+}
+
+Transaction::~Transaction()
+{
+    if (done_)
+        return;
+    if (outer_) {
+        db_.rollbackOuter();
+    } else {
+        db_.rollbackOnly_ = true;
+        --db_.depth_;
+    }
+}
+
+void Transaction::commit()
+{
+    if (done_)
+        return;
+    done_ = true;
+    if (outer_)
+        db_.commitOuter();
+    else
+        --db_.depth_;
+}

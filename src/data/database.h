@@ -1,0 +1,84 @@
+#pragma once
+
+#include "data/connection_settings.h"
+#include "data/db_error.h"
+#include "data/dialect.h"
+#include "data/outcome.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariantMap>
+#include <memory>
+
+// Named values bound to ":name" placeholders (keys without the colon).
+using Params = QVariantMap;
+
+// The one connection of a running program. Every statement goes through it
+// with bound values; a refused statement throws DbError.
+class Database {
+public:
+    using Engine = ConnectionSettings::Engine;
+
+    explicit Database(ConnectionSettings settings);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Opens and checks that the data can be read; never creates tables.
+    Outcome open();
+    void close();
+    bool isOpen() const;
+
+    Engine engine() const { return settings_.engine; }
+    const ConnectionSettings& settings() const { return settings_; }
+    const Dialect& dialect() const { return *dialect_; }
+    QSqlDatabase handle() const;
+
+    // A forward-only result; throws DbError when the engine refuses.
+    QSqlQuery query(const QString& sql, const Params& params = {});
+    // Runs a statement and returns the number of rows it touched.
+    int exec(const QString& sql, const Params& params = {});
+    // First column of the first row; an invalid QVariant when there is no row.
+    QVariant scalar(const QString& sql, const Params& params = {});
+    bool exists(const QString& sql, const Params& params = {});
+
+    // Catalog, upper-cased as the look-ups compare them.
+    QStringList userTableNames() const;
+    QStringList columnNames(const QString& table) const;
+    bool hasTable(const QString& table) const;
+    bool hasColumn(const QString& table, const QString& column) const;
+
+    bool inTransaction() const { return depth_ > 0; }
+
+private:
+    friend class Transaction;
+    void begin();
+    void commitOuter();
+    void rollbackOuter();
+
+    ConnectionSettings settings_;
+    std::unique_ptr<Dialect> dialect_;
+    QString connectionName_;
+    int depth_ = 0;
+    bool rollbackOnly_ = false;
+};
+
+// Opens a transaction, or joins the one already open. Rolls back unless
+// committed; an inner guard that is left uncommitted dooms the outer one.
+class Transaction {
+public:
+    explicit Transaction(Database& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    // Throws DbError when the engine refuses the commit, or when an inner
+    // guard gave up; nothing of the transaction is kept then.
+    void commit();
+
+private:
+    Database& db_;
+    bool outer_;
+    bool done_ = false;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+// A statement the engine refused. Carries the engine's own message; the
+// bound values are never part of it, so nothing typed ends up in a log.
+class DbError : public std::runtime_error {
+public:
+    DbError(const QString& message, const QString& statement = {})
+        : std::runtime_error(message.toStdString()), message_(message), statement_(statement) {}
+
+    const QString& message() const { return message_; }
+    const QString& statement() const { return statement_; }
+
+private:
+    QString message_;
+    QString statement_;
+};

@@ -1,0 +1,157 @@
+#include "data/money.h"
+
+#include <QLocale>
+#include <cmath>
+
+namespace {
+
+qint64 roundHalfAway(long double v)
+{
+    return qint64(v < 0 ? -std::floor(-v + 0.5L) : std::floor(v + 0.5L));
+}
+
+QString groupThousands(const QString& digits)
+{
+    QString out;
+    const int n = int(digits.size());
+    for (int i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0)
+            out += QLatin1Char(',');
+        out += digits[i];
+    }
+    return out;
+}
+
+} // namespace
+
+Money Money::fromDouble(double yuan)
+{
+    return Money(roundHalfAway(static_cast<long double>(yuan) * Scale));
+}
+
+Money Money::fromVariant(const QVariant& v)
+{
+    if (v.isNull() || !v.isValid())
+        return Money();
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+        return Money(v.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        // Aggregates of integer units may come back as floating values.
+        return Money(roundHalfAway(static_cast<long double>(v.toDouble())));
+    default:
+        break;
+    }
+    const QString s = v.toString().trimmed();
+    bool ok = false;
+    const qlonglong whole = s.toLongLong(&ok);
+    if (ok)
+        return Money(whole);
+    const double d = QLocale::c().toDouble(s, &ok);
+    return ok ? Money(roundHalfAway(static_cast<long double>(d))) : Money();
+}
+
+std::optional<Money> Money::parse(const QString& text)
+{
+    QString s = text.trimmed();
+    s.remove(QLatin1Char(','));
+    if (s.startsWith(QStringLiteral("￥")))
+        s.remove(0, 1);
+    if (s.isEmpty())
+        return std::nullopt;
+    bool negative = false;
+    int i = 0;
+    if (s[0] == QLatin1Char('-') || s[0] == QLatin1Char('+')) {
+        negative = s[0] == QLatin1Char('-');
+        i = 1;
+    }
+    qint64 whole = 0;
+    qint64 frac = 0;
+    int fracDigits = 0;
+    bool roundUp = false;
+    bool seenDigit = false;
+    bool seenPoint = false;
+    for (; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (c == QLatin1Char('.')) {
+            if (seenPoint)
+                return std::nullopt;
+            seenPoint = true;
+            continue;
+        }
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+        seenDigit = true;
+        const int d = c.unicode() - '0';
+        if (!seenPoint) {
+            if (whole > (std::numeric_limits<qint64>::max() / Scale - 9) / 10)
+                return std::nullopt; // beyond any amount the columns can hold
+            whole = whole * 10 + d;
+        } else if (fracDigits < 4) {
+            frac = frac * 10 + d;
+            ++fracDigits;
+        } else if (fracDigits == 4) {
+            roundUp = d >= 5;
+            ++fracDigits;
+        }
+    }
+    if (!seenDigit)
+        return std::nullopt;
+    while (fracDigits < 4) {
+        frac *= 10;
+        ++fracDigits;
+    }
+    qint64 units = whole * Scale + frac + (roundUp ? 1 : 0);
+    return Money(negative ? -units : units);
+}
+
+Money Money::roundedToFen() const
+{
+    constexpr qint64 step = Scale / 100;
+    const qint64 a = units_ < 0 ? -units_ : units_;
+    const qint64 r = (a + step / 2) / step * step;
+    return Money(units_ < 0 ? -r : r);
+}
+
+Money Money::times(double quantity) const
+{
+    return Money(roundHalfAway(static_cast<long double>(units_) * quantity));
+}
+
+QString Money::toPlainString() const
+{
+    const qint64 a = units_ < 0 ? -units_ : units_;
+    QString s = QString::number(a / Scale);
+    qint64 frac = a % Scale;
+    if (frac != 0) {
+        QString f = QStringLiteral("%1").arg(frac, 4, 10, QLatin1Char('0'));
+        while (f.endsWith(QLatin1Char('0')))
+            f.chop(1);
+        s += QLatin1Char('.') + f;
+    }
+    return units_ < 0 ? QLatin1Char('-') + s : s;
+}
+
+QString Money::toFixed2() const
+{
+    const Money r = roundedToFen();
+    const qint64 a = r.units_ < 0 ? -r.units_ : r.units_;
+    const QString s = QStringLiteral("%1.%2").arg(a / Scale).arg((a % Scale) / 100, 2, 10, QLatin1Char('0'));
+    return r.units_ < 0 ? QLatin1Char('-') + s : s;
+}
+
+QString Money::format() const
+{
+    const Money r = roundedToFen();
+    const qint64 a = r.units_ < 0 ? -r.units_ : r.units_;
+    const QString s = QStringLiteral("￥%1.%2")
+                          .arg(groupThousands(QString::number(a / Scale)))
+                          .arg((a % Scale) / 100, 2, 10, QLatin1Char('0'));
+    return r.units_ < 0 ? QLatin1Char('-') + s : s;
+}

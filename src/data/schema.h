@@ -1,0 +1,52 @@
+#pragma once
+
+#include "data/dialect.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class Database;
+
+namespace schema {
+
+struct Column {
+    QString name;
+    Dialect::ColumnType type;
+    int width = 0;          // declared text width; 0 = unbounded
+    QString defaultValue;   // SQL default literal, or "CURRENT_DATE"
+    bool code = false;      // a document or master number
+    int seed = 1;           // counters: first value and step
+    int step = 1;
+};
+
+struct Index {
+    QString name;
+    QStringList columns;
+    bool unique = false;
+};
+
+struct Table {
+    QString name;
+    std::vector<Column> columns;
+    std::vector<Index> indexes;
+};
+
+// Every table of a new database except the permission tables, which the
+// permission check creates with their tree.
+const std::vector<Table>& tables();
+const Table& promiseTable();
+const Table& userPromisTable();
+// Bookkeeping of our own: the highest number ever drawn per number series.
+const Table& numberingTable();
+const Table* find(const QString& name);
+
+QStringList createStatements(const Table& table, const Dialect& dialect);
+
+// Creates every table when the database holds none of them (a new file or
+// an empty server database); otherwise leaves the layout to the upgrade.
+// Always makes sure our own bookkeeping table exists. Returns whether the
+// full layout was created.
+bool ensure(Database& db);
+
+} // namespace schema
