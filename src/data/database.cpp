@@ -63,11 +63,14 @@ Outcome Database::open()
             db.setPassword(settings_.password);
         db.setConnectOptions(QStringLiteral("connect_timeout=10"));
     }
-    QSqlDatabase db = handle();
-    if (!db.open()) {
-        const QString why = engineMessage(db.lastError());
-        close();
-        return Outcome::failure(QStringLiteral("无法打开数据库“%1”：%2").arg(settings_.describe(), why));
+    {
+        QSqlDatabase db = handle();
+        if (!db.open()) {
+            const QString why = engineMessage(db.lastError());
+            db = QSqlDatabase();
+            close();
+            return Outcome::failure(QStringLiteral("无法打开数据库“%1”：%2").arg(settings_.describe(), why));
+        }
     }
     try {
         if (settings_.engine == Engine::Sqlite) {
@@ -106,6 +109,13 @@ QSqlQuery Database::query(const QString& sql, const Params& params)
         throw DbError(QStringLiteral("数据库没有打开"), sql);
     QSqlQuery q(handle());
     q.setForwardOnly(true);
+    if (params.isEmpty()) {
+        // Without values nothing needs preparing; the server could not
+        // prepare DDL or SET anyway.
+        if (!q.exec(sql))
+            throw DbError(engineMessage(q.lastError()), sql);
+        return q;
+    }
     if (!q.prepare(sql))
         throw DbError(engineMessage(q.lastError()), sql);
     for (auto it = params.constBegin(); it != params.constEnd(); ++it)

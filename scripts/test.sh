@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs the whole test suite on SQLite
+# and on a throw-away local PostgreSQL server.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+scripts/setup.sh
+scripts/build.sh
+
+pgdir=$(mktemp -d /tmp/chengyan-pg.XXXXXX)
+trap '"$root"/scripts/pg_cluster.sh stop "$pgdir"' EXIT
+# First free loopback port from 54329 on.
+port=54329
+while (echo >"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do port=$((port + 1)); done
+if scripts/pg_cluster.sh start "$pgdir" "$port"; then
+  export CHENGYAN_TEST_PG_HOST=127.0.0.1 CHENGYAN_TEST_PG_PORT=$port CHENGYAN_TEST_PG_USER=postgres
+else
+  echo "PostgreSQL test server did not start; its tests will be reported as skipped" >&2
+  cat "$pgdir"/*.log >&2 || true
+  unset CHENGYAN_TEST_PG_PORT
+fi
+
+export QT_QPA_PLATFORM=offscreen
+cd build
+ctest --output-on-failure -j "$(nproc)" --timeout 600

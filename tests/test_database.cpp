@@ -1,0 +1,271 @@
+// The engine layer and the layout of a new database, on SQLite and on
+// PostgreSQL.
+#include "data/database.h"
+#include "data/money.h"
+#include "data/schema.h"
+#include "support/test_db.h"
+
+#include <QtTest>
+
+class DatabaseTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void newDatabaseGetsEveryTableOnce();
+    void upgradeColumnsArePresent();
+    void catalogIsUpperCased();
+    void aggregatesFollowTheEngineContract();
+    void stepCounterNumbersTenTwelveFourteen();
+    void countersNeverComeBack();
+    void defaultsOfRepairAndPosColumns();
+    void moneyAndDatesRoundTrip();
+    void boundTextIsNeverSql();
+    void declaredWidthIsEnforced();
+    void transactionRollsBackUnlessCommitted();
+    void innerFailureDoomsTheOuterTransaction();
+    void unreadableFileIsRefusedAndLeftAlone();
+    void unreachableServerIsRefused();
+
+private:
+    QTemporaryDir dir_;
+    std::unique_ptr<Database> db_;
+};
+
+void DatabaseTest::init()
+{
+    db_ = testdb::fresh(dir_);
+    schema::ensure(*db_);
+}
+
+void DatabaseTest::cleanup()
+{
+    db_.reset();
+}
+
+void DatabaseTest::newDatabaseGetsEveryTableOnce()
+{
+    const QStringList tables = db_->userTableNames();
+    for (const schema::Table& t : schema::tables())
+        QVERIFY2(tables.count(t.name.toUpper()) == 1, qPrintable(t.name));
+    // The permission tables come with their tree, not with the layout.
+    QVERIFY(!tables.contains(QStringLiteral("PROMISE")));
+
+    db_->exec(QStringLiteral("INSERT INTO khinfo (编号, 客户名称) VALUES ('KH000001', 'x')"));
+    QVERIFY(!schema::ensure(*db_));
+    QCOMPARE(testdb::count(*db_, QStringLiteral("khinfo")), 1);
+}
+
+void DatabaseTest::upgradeColumnsArePresent()
+{
+    const struct {
+        const char* table;
+        const char* column;
+    } expected[] = {
+        {"gongshizijin", "zhanghaobianhao"}, {"xf", "weixiufei"},      {"xf", "weixiuxiangmu"},
+        {"xf", "weixiubeizhu"},              {"xf", "AvgPrice"},       {"xf", "posGroupID"},
+        {"xf", "posDiscount"},               {"spInfo", "Discount"},   {"spInfo", "PosDiscount"},
+        {"InOut", "OverDueDate"},            {"UserUnit", "Address"},  {"UserUnit", "Phone"},
+        {"UserUnit", "Contact"},             {"spinfo", "bottom2"},    {"spinfo", "top2"},
+        {"spinfo", "AvgPrice"},              {"khinfo", "客户名称拼音间码"}, {"zyinfo", "身份证号码"},
+    };
+    for (const auto& e : expected)
+        QVERIFY2(db_->hasColumn(QString::fromUtf8(e.table), QString::fromUtf8(e.column)),
+                 qPrintable(QStringLiteral("%1.%2").arg(QString::fromUtf8(e.table), QString::fromUtf8(e.column))));
+    QVERIFY(!db_->hasColumn(QStringLiteral("xf"), QStringLiteral("nosuchcolumn")));
+}
+
+void DatabaseTest::catalogIsUpperCased()
+{
+    QVERIFY(db_->hasTable(QStringLiteral("SpInfo")));
+    QVERIFY(db_->hasTable(QStringLiteral("poscustomer")));
+    QVERIFY(db_->userTableNames().contains(QStringLiteral("SPINFO")));
+    QVERIFY(db_->columnNames(QStringLiteral("XF")).contains(QStringLiteral("LUISHUIHAO")));
+    QVERIFY(!db_->hasTable(QStringLiteral("sqlite_sequence")));
+}
+
+void DatabaseTest::aggregatesFollowTheEngineContract()
+{
+    // Over no rows both give null.
+    QVERIFY(db_->scalar(QStringLiteral("SELECT SUM(xiaojijine) FROM xf")).isNull());
+    QVERIFY(db_->scalar(QStringLiteral("SELECT MAX(luishuihao) FROM xf")).isNull());
+    // Max over text compares text, so fixed-width numbers sort by value.
+    for (const char* no : {"KH000009", "KH000010", "KH000002"})
+        db_->exec(QStringLiteral("INSERT INTO khinfo (编号, 客户名称) VALUES (:no, 'x')"), {{"no", QString::fromLatin1(no)}});
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT MAX(编号) FROM khinfo")).toString(), QStringLiteral("KH000010"));
+    db_->exec(QStringLiteral("INSERT INTO khinfo (编号, 客户名称) VALUES ('KH9', 'x')"));
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT MAX(编号) FROM khinfo")).toString(), QStringLiteral("KH9"));
+}
+
+void DatabaseTest::stepCounterNumbersTenTwelveFourteen()
+{
+    for (int i = 0; i < 3; ++i)
+        db_->exec(QStringLiteral("INSERT INTO PosSetting (CataType, ColIndex, Title) VALUES ('PosInvoice', :i, 't')"),
+                  {{"i", i}});
+    QList<int> ids;
+    QSqlQuery q = db_->query(QStringLiteral("SELECT ID FROM PosSetting ORDER BY ColIndex"));
+    while (q.next())
+        ids << q.value(0).toInt();
+    QCOMPARE(ids, (QList<int>{10, 12, 14}));
+    db_->exec(QStringLiteral("DELETE FROM PosSetting WHERE ID = 14"));
+    db_->exec(QStringLiteral("INSERT INTO PosSetting (CataType, ColIndex, Title) VALUES ('PosInvoice', 9, 't')"));
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT ID FROM PosSetting WHERE ColIndex = 9")).toInt(), 16);
+}
+
+void DatabaseTest::countersNeverComeBack()
+{
+    // Staff rights are keyed on zyinfo.ID: a new member must not get the
+    // number of a deleted one.
+    db_->exec(QStringLiteral("INSERT INTO zyinfo (编号, 姓名) VALUES ('ZY000001', '甲')"));
+    db_->exec(QStringLiteral("INSERT INTO zyinfo (编号, 姓名) VALUES ('ZY000002', '乙')"));
+    const int second = db_->scalar(QStringLiteral("SELECT ID FROM zyinfo WHERE 编号 = 'ZY000002'")).toInt();
+    db_->exec(QStringLiteral("DELETE FROM zyinfo WHERE ID = :id"), {{"id", second}});
+    db_->exec(QStringLiteral("INSERT INTO zyinfo (编号, 姓名) VALUES ('ZY000003', '丙')"));
+    const int third = db_->scalar(QStringLiteral("SELECT ID FROM zyinfo WHERE 编号 = 'ZY000003'")).toInt();
+    QVERIFY2(third > second, qPrintable(QStringLiteral("%1 after %2").arg(third).arg(second)));
+}
+
+void DatabaseTest::defaultsOfRepairAndPosColumns()
+{
+    db_->exec(QStringLiteral("INSERT INTO xf (luishuihao, chanpinbianhao) VALUES ('SF061213000001', 'CP000001')"));
+    QSqlQuery q = db_->query(QStringLiteral("SELECT weixiufei, posDiscount FROM xf"));
+    QVERIFY(q.next());
+    QVERIFY(!q.value(0).isNull());
+    QCOMPARE(q.value(0).toInt(), 0);
+    QVERIFY(!q.value(1).isNull());
+    QCOMPARE(q.value(1).toDouble(), 0.0);
+
+    db_->exec(QStringLiteral("INSERT INTO PosCustomer (ID, Name) VALUES (1, '第1组')"));
+    QSqlQuery g = db_->query(QStringLiteral("SELECT IsUsed, InsDate FROM PosCustomer"));
+    QVERIFY(g.next());
+    QCOMPARE(g.value(0).toInt(), 0);
+    QCOMPARE(Dialect::toDate(g.value(1)), QDate::currentDate());
+}
+
+void DatabaseTest::moneyAndDatesRoundTrip()
+{
+    const Money big = *Money::parse(QStringLiteral("123456789012.3456"));
+    const Money cent = *Money::parse(QStringLiteral("0.01"));
+    for (const QDate& d : {QDate(2006, 4, 5), QDate(2006, 4, 6), QDate(2006, 4, 7)})
+        db_->exec(QStringLiteral("INSERT INTO xf (luishuihao, riqi, xiaojijine) VALUES ('SF1', :d, :m)"),
+                  {{"d", Dialect::date(d)}, {"m", cent.toVariant()}});
+    db_->exec(QStringLiteral("INSERT INTO xf (luishuihao, riqi, xiaojijine) VALUES ('SF2', :d, :m)"),
+              {{"d", Dialect::date(QDate(2006, 5, 1))}, {"m", big.toVariant()}});
+    QCOMPARE(Money::fromVariant(db_->scalar(QStringLiteral("SELECT xiaojijine FROM xf WHERE luishuihao = 'SF2'"))), big);
+    // Both ends of a range are included.
+    const QVariant sum = db_->scalar(QStringLiteral("SELECT SUM(xiaojijine) FROM xf WHERE riqi BETWEEN :a AND :b"),
+                                     {{"a", Dialect::date(QDate(2006, 4, 5))}, {"b", Dialect::date(QDate(2006, 4, 7))}});
+    QCOMPARE(Money::fromVariant(sum), *Money::parse(QStringLiteral("0.03")));
+    QCOMPARE(Dialect::toDate(db_->scalar(QStringLiteral("SELECT MAX(riqi) FROM xf"))), QDate(2006, 5, 1));
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT %1 FROM xf WHERE luishuihao = 'SF2'")
+                             .arg(db_->dialect().monthOf(QStringLiteral("riqi"))))
+                 .toInt(),
+             5);
+}
+
+void DatabaseTest::boundTextIsNeverSql()
+{
+    const QString hostile = QStringLiteral("x'); DELETE FROM khinfo; --\"");
+    db_->exec(QStringLiteral("INSERT INTO khinfo (编号, 客户名称) VALUES ('KH000001', :n)"), {{"n", hostile}});
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT 客户名称 FROM khinfo")).toString(), hostile);
+    QCOMPARE(testdb::count(*db_, QStringLiteral("khinfo"), QStringLiteral("客户名称 = :n"), {{"n", hostile}}), 1);
+}
+
+void DatabaseTest::declaredWidthIsEnforced()
+{
+    db_->exec(QStringLiteral("INSERT INTO PosSetting (Title) VALUES (:t)"), {{"t", QString(20, QChar(0x4E2D))}});
+    QVERIFY_THROWS_EXCEPTION(DbError, db_->exec(QStringLiteral("INSERT INTO PosSetting (Title) VALUES (:t)"),
+                                                {{"t", QString(21, QLatin1Char('x'))}}));
+    QCOMPARE(testdb::count(*db_, QStringLiteral("PosSetting")), 1);
+}
+
+void DatabaseTest::transactionRollsBackUnlessCommitted()
+{
+    try {
+        Transaction tx(*db_);
+        db_->exec(QStringLiteral("INSERT INTO item (bianhao, itemname) VALUES ('SZ000001', 'a')"));
+        db_->exec(QStringLiteral("INSERT INTO nosuchtable VALUES (1)"));
+        tx.commit();
+        QFAIL("the second statement must fail");
+    } catch (const DbError& e) {
+        QVERIFY(!e.message().isEmpty());
+    }
+    QVERIFY(!db_->inTransaction());
+    QCOMPARE(testdb::count(*db_, QStringLiteral("item")), 0);
+
+    {
+        Transaction tx(*db_);
+        db_->exec(QStringLiteral("INSERT INTO item (bianhao, itemname) VALUES ('SZ000002', 'b')"));
+        tx.commit();
+    }
+    QCOMPARE(testdb::count(*db_, QStringLiteral("item")), 1);
+}
+
+void DatabaseTest::innerFailureDoomsTheOuterTransaction()
+{
+    {
+        Transaction outer(*db_);
+        db_->exec(QStringLiteral("INSERT INTO item (bianhao, itemname) VALUES ('SZ000001', 'a')"));
+        {
+            Transaction inner(*db_);
+            db_->exec(QStringLiteral("INSERT INTO item (bianhao, itemname) VALUES ('SZ000002', 'b')"));
+            // left without commit, as when a service gives up half way
+        }
+        QVERIFY_THROWS_EXCEPTION(DbError, outer.commit());
+    }
+    QCOMPARE(testdb::count(*db_, QStringLiteral("item")), 0);
+
+    {
+        Transaction outer(*db_);
+        {
+            Transaction inner(*db_);
+            db_->exec(QStringLiteral("INSERT INTO item (bianhao, itemname) VALUES ('SZ000003', 'c')"));
+            inner.commit();
+        }
+        QCOMPARE(testdb::count(*db_, QStringLiteral("item")), 1);
+    }
+    // The inner commit alone keeps nothing once the outer one rolls back.
+    QCOMPARE(testdb::count(*db_, QStringLiteral("item")), 0);
+}
+
+void DatabaseTest::unreadableFileIsRefusedAndLeftAlone()
+{
+    if (testdb::wantsPostgres())
+        QSKIP("a file matter");
+    const QString path = dir_.filePath(QStringLiteral("garbage/data.db"));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QByteArray garbage = QByteArray("Standard Jet DB\0\0 not a SQLite file at all ", 44).repeated(200);
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(garbage);
+    }
+    Database db(ConnectionSettings::sqlite(path));
+    const Outcome o = db.open();
+    QVERIFY(!o.ok());
+    QVERIFY2(o.message().contains(path), qPrintable(o.message()));
+    QVERIFY(!db.isOpen());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), garbage);
+    QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
+}
+
+void DatabaseTest::unreachableServerIsRefused()
+{
+    ConnectionSettings s;
+    s.engine = ConnectionSettings::Engine::Postgres;
+    s.host = QStringLiteral("127.0.0.1");
+    s.port = 1; // nothing listens there
+    s.user = QStringLiteral("nobody");
+    s.password = QStringLiteral("s3cret-value");
+    Database db(s);
+    const Outcome o = db.open();
+    QVERIFY(!o.ok());
+    QVERIFY(o.message().startsWith(QStringLiteral("无法打开数据库")));
+    QVERIFY(!o.message().contains(s.password));
+}
+
+CHENGYAN_DB_TEST_MAIN(DatabaseTest)
+#include "test_database.moc"
