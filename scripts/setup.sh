@@ -7,7 +7,7 @@ packages=(
   g++ cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-charts-dev libqt6sql6-sqlite libqt6sql6-psql
   libsodium-dev libxlsxwriter-dev libbenchmark-dev libsqlite3-dev
-  fonts-noto-cjk postgresql sqlite3
+  fonts-noto-cjk postgresql sqlite3 unicode-data
 )
 
 missing=()
