@@ -124,8 +124,9 @@ void FirstStartTest::companySavedOnceThenUpdated()
 int FirstStartTest::admin(const QStringList& args, QString* out, QString* err)
 {
     QString o, e;
-    QTextStream os(&o), es(&e);
-    const int rc = runAdminTool(args, os, es);
+    QString none;
+    QTextStream is(&none), os(&o), es(&e);
+    const int rc = runAdminTool(args, is, os, es);
     os.flush();
     es.flush();
     if (out)

@@ -4,9 +4,11 @@
 #include "app/branding.h"
 #include "app/main_window.h"
 #include "data/data_module.h"
+#include "support/dialogs.h"
 #include "support/recording_messages.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,28 +27,6 @@ private slots:
 
 };
 
-namespace {
-
-// Runs fn on the next modal dialog that opens while it is alive.
-class OnNextDialog {
-public:
-    explicit OnNextDialog(std::function<void(QWidget*)> fn)
-    {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this, fn] {
-            if (QWidget* w = QApplication::activeModalWidget()) {
-                timer_.stop();
-                fn(w);
-            }
-        });
-        timer_.start();
-    }
-
-private:
-    QTimer timer_;
-};
-
-} // namespace
 
 void StartupWindowTest::brandingDefaultsAreWrittenOnce()
 {
@@ -118,19 +98,20 @@ void StartupWindowTest::firstStartAsksForTheCompany()
         QCOMPARE(main.windowTitle(), QStringLiteral("澄砚文具销售管理系统 v6.11"));
         QCOMPARE(main.findChild<QLabel*>(QStringLiteral("statusPane"))->text(), QStringLiteral("澄砚软件"));
 
-        bool prompted = false;
-        OnNextDialog handler([&](QWidget* w) {
-            prompted = true;
-            QCOMPARE(w->objectName(), QStringLiteral("userunit_frm"));
-            QCOMPARE(w->windowTitle(), QStringLiteral("请输入本软件使用单位的名称"));
-            w->findChild<QLineEdit*>(QStringLiteral("UserUnitName"))->setText(QStringLiteral("澄砚文具店"));
-            w->findChild<QLineEdit*>(QStringLiteral("Phone"))->setText(QStringLiteral("0571-88888888"));
-            for (QPushButton* b : w->findChildren<QPushButton*>())
-                if (b->text() == QStringLiteral("确定(&Y)"))
-                    b->click();
-        });
+        DialogScript script({[&](QWidget* w) {
+                                 QCOMPARE(w->objectName(), QStringLiteral("userunit_frm"));
+                                 QCOMPARE(w->windowTitle(), QStringLiteral("请输入本软件使用单位的名称"));
+                                 w->findChild<QLineEdit*>(QStringLiteral("UserUnitName"))->setText(QStringLiteral("澄砚文具店"));
+                                 w->findChild<QLineEdit*>(QStringLiteral("Phone"))->setText(QStringLiteral("0571-88888888"));
+                                 clickButton(w, QStringLiteral("确定(&Y)"));
+                             },
+                             [&](QWidget* w) {
+                                 QCOMPARE(w->objectName(), QStringLiteral("denglu_frm"));
+                                 w->findChild<QCheckBox*>(QStringLiteral("adminLogin"))->setChecked(true);
+                                 clickButton(w, QStringLiteral("确定"));
+                             }});
         main.runFirstShow();
-        QVERIFY(prompted);
+        QCOMPARE(script.pending(), 0);
         QCOMPARE(messages.lastText(), QStringLiteral("数据已保存."));
         DataModule& dm = shell.dataModule();
         QCOMPARE(dm.login().CompanyName, QStringLiteral("澄砚文具店"));
@@ -141,14 +122,14 @@ void StartupWindowTest::firstStartAsksForTheCompany()
     messages.shown.clear();
     AppShell shell(dir.path());
     QVERIFY(shell.start());
-    bool prompted = false;
-    OnNextDialog handler([&](QWidget* w) {
-        prompted = true;
-        w->close();
-    });
+    DialogScript script({[&](QWidget* w) {
+        // Only the login comes; no company prompt.
+        QCOMPARE(w->objectName(), QStringLiteral("denglu_frm"));
+        w->findChild<QCheckBox*>(QStringLiteral("adminLogin"))->setChecked(true);
+        clickButton(w, QStringLiteral("确定"));
+    }});
     shell.mainWindow().runFirstShow();
-    QTest::qWait(50);
-    QVERIFY(!prompted);
+    QCOMPARE(script.seen, QStringList{QStringLiteral("denglu_frm")});
     QVERIFY(messages.shown.isEmpty());
     QCOMPARE(shell.dataModule().login().CompanyName, QStringLiteral("澄砚文具店"));
     QCOMPARE(shell.dataModule().db().scalar(QStringLiteral("SELECT COUNT(*) FROM khinfo")).toInt(), 1);
@@ -160,16 +141,16 @@ void StartupWindowTest::companyPromptRefusesAnEmptyName()
     RecordingMessages messages;
     AppShell shell(dir.path());
     QVERIFY(shell.start());
-    OnNextDialog handler([&](QWidget* w) {
-        for (QPushButton* b : w->findChildren<QPushButton*>())
-            if (b->text() == QStringLiteral("确定(&Y)"))
-                b->click();
-        // Still open after the refusal; leave with Cancel.
-        QVERIFY(w->isVisible());
-        for (QPushButton* b : w->findChildren<QPushButton*>())
-            if (b->text() == QStringLiteral("取消(&C)"))
-                b->click();
-    });
+    DialogScript script({[&](QWidget* w) {
+                             clickButton(w, QStringLiteral("确定(&Y)"));
+                             // Still open after the refusal; leave with Cancel.
+                             QVERIFY(w->isVisible());
+                             clickButton(w, QStringLiteral("取消(&C)"));
+                         },
+                         [&](QWidget* w) {
+                             w->findChild<QCheckBox*>(QStringLiteral("adminLogin"))->setChecked(true);
+                             clickButton(w, QStringLiteral("确定"));
+                         }});
     shell.mainWindow().runFirstShow();
     QCOMPARE(messages.shown.size(), 1);
     QCOMPARE(messages.shown[0].text, QStringLiteral("请输入公司名称!"));

@@ -2,14 +2,29 @@
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <termios.h>
+#include <unistd.h>
 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("chengyan"));
+    QTextStream in(stdin);
     QTextStream out(stdout);
     QTextStream err(stderr);
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
-    return runAdminTool(args, out, err);
+    if (args.value(0) == QLatin1String("passwd") && isatty(fileno(stdin))) {
+        // Typed at a terminal: ask, without echoing the password.
+        err << QStringLiteral("新密码：") << Qt::flush;
+        termios saved{};
+        tcgetattr(fileno(stdin), &saved);
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(fileno(stdin), TCSANOW, &quiet);
+        const int rc = runAdminTool(args, in, out, err);
+        tcsetattr(fileno(stdin), TCSANOW, &saved);
+        return rc;
+    }
+    return runAdminTool(args, in, out, err);
 }

@@ -2,9 +2,11 @@
 
 #include "app/company.h"
 #include "app/first_start.h"
+#include "app/users.h"
 #include "data/data_module.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
@@ -17,6 +19,9 @@ const char* const Usage =
     "        准备数据库：建立新数据库的表、权限表和首次启动的记录（普通客户、\n"
     "        系统管理员、公司帐号之间划转）；已有的记录不会重复添加。\n"
     "        给出 --company 且还没有公司名称时写入公司名称。\n"
+    "  passwd --data-dir 文件夹 --user 用户名\n"
+    "        设置登录密码：从标准输入读一行作为新密码（空行为空密码）。用户名为\n"
+    "        “系统管理员”或职员姓名。管理员忘记密码时用它恢复。\n"
     "  --help\n"
     "        显示本说明。\n"
     "\n"
@@ -29,6 +34,8 @@ struct Options {
     QString dataDir;
     QString company;
     bool companyGiven = false;
+    QString user;
+    bool userGiven = false;
     QString error;
 };
 
@@ -54,6 +61,10 @@ Options parseArgs(const QStringList& args)
             if (!takeValue(o.company))
                 return o;
             o.companyGiven = true;
+        } else if (a == QLatin1String("--user")) {
+            if (!takeValue(o.user))
+                return o;
+            o.userGiven = true;
         } else if (a.startsWith(QLatin1String("--"))) {
             o.error = QStringLiteral("未知选项：%1").arg(a);
             return o;
@@ -65,6 +76,55 @@ Options parseArgs(const QStringList& args)
         }
     }
     return o;
+}
+
+// Opens the data folder's database with every table in place.
+std::unique_ptr<Database> openPrepared(const QString& dir, QTextStream& err)
+{
+    auto db = std::make_unique<Database>(ConnectionSettings::forDataDir(dir));
+    if (const Outcome opened = db->open(); !opened) {
+        err << opened.message() << Qt::endl;
+        return nullptr;
+    }
+    DataModule dm(*db);
+    if (const Outcome prepared = firststart::prepareDatabase(dm); !prepared) {
+        err << prepared.message() << Qt::endl;
+        return nullptr;
+    }
+    return db;
+}
+
+int passwd(const Options& o, QTextStream& in, QTextStream& out, QTextStream& err)
+{
+    if (!o.userGiven || o.user.trimmed().isEmpty()) {
+        err << QStringLiteral("请用 --user 指定用户名") << Qt::endl;
+        return 2;
+    }
+    const QString dir = o.dataDir.isEmpty() ? defaultDataDir() : QDir(o.dataDir).absolutePath();
+    if (!QFileInfo::exists(dir)) {
+        err << QStringLiteral("数据文件夹“%1”不存在").arg(dir) << Qt::endl;
+        return 1;
+    }
+    const QString password = in.readLine();
+    if (in.status() != QTextStream::Ok && password.isNull()) {
+        err << QStringLiteral("没有读到新密码") << Qt::endl;
+        return 2;
+    }
+    auto db = openPrepared(dir, err);
+    if (!db)
+        return 1;
+    try {
+        const Outcome set = users::setPasswordByName(*db, o.user, password.trimmed());
+        if (!set) {
+            err << set.message() << Qt::endl;
+            return 1;
+        }
+    } catch (const DbError& e) {
+        err << e.message() << Qt::endl;
+        return 1;
+    }
+    out << QStringLiteral("已设置“%1”的密码").arg(o.user.trimmed()) << Qt::endl;
+    return 0;
 }
 
 int init(const Options& o, QTextStream& out, QTextStream& err)
@@ -125,7 +185,7 @@ QString defaultDataDir()
     return QDir(base).absoluteFilePath(QStringLiteral("chengyan"));
 }
 
-int runAdminTool(const QStringList& args, QTextStream& out, QTextStream& err)
+int runAdminTool(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err)
 {
     const Options o = parseArgs(args);
     if (!o.error.isEmpty()) {
@@ -138,6 +198,8 @@ int runAdminTool(const QStringList& args, QTextStream& out, QTextStream& err)
     }
     if (o.command == QLatin1String("init"))
         return init(o, out, err);
+    if (o.command == QLatin1String("passwd"))
+        return passwd(o, in, out, err);
     err << QStringLiteral("未知命令：%1").arg(o.command) << Qt::endl << QString::fromUtf8(Usage);
     return 2;
 }

@@ -4,7 +4,8 @@
 #include <QTextStream>
 
 // The headless administration commands; returns the process exit code.
-int runAdminTool(const QStringList& args, QTextStream& out, QTextStream& err);
+// "passwd" reads the new password as one line of in.
+int runAdminTool(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err);
 
 // The data folder used when none is given.
 QString defaultDataDir();

@@ -1,5 +1,6 @@
 #include "app/app_shell.h"
 
+#include "app/app_context.h"
 #include "app/first_start.h"
 #include "app/main_window.h"
 #include "app/messages.h"
@@ -38,6 +39,7 @@ AppShell::AppShell(QString dataDir)
 AppShell::~AppShell()
 {
     main_.reset();
+    ctx_.reset();
     if (dm_)
         dm_->login().clear();
     dm_.reset();
@@ -58,7 +60,8 @@ bool AppShell::start()
     auto splash = showSplash(brand_.about);
     db_ = std::make_unique<Database>(ConnectionSettings::forDataDir(dataDir_));
     dm_ = std::make_unique<DataModule>(*db_);
-    main_ = std::make_unique<MainWindow>(*dm_, brand_);
+    ctx_ = std::make_unique<AppContext>(AppContext{*dm_, dataDir_, brand_, QStringLiteral("销售"), {}});
+    main_ = std::make_unique<MainWindow>(*ctx_);
 
     if (const Outcome opened = db_->open(); !opened) {
         splash.reset();

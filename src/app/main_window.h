@@ -1,30 +1,34 @@
 #pragma once
 
-#include "app/branding.h"
-
 #include <QMainWindow>
 
-class DataModule;
+struct AppContext;
+class QLabel;
 
-// The frame of the running system. Later work adds the commands and the
-// home panel; here it carries the caption, the status bar and the exit.
+// The frame of the running system: menus, the home panel with every
+// command, the status bar, F2 for a counter sale and the exit question.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    MainWindow(DataModule& dm, const branding::Resources& brand, QWidget* parent = nullptr);
+    explicit MainWindow(AppContext& ctx, QWidget* parent = nullptr);
 
-    // The steps of the first showing: the records a new database lacks and
-    // the company name. Runs once.
+    // The steps of the first showing: the records a new database lacks, the
+    // company name and the login. Runs once.
     void runFirstShow();
+    // Leaves without the exit question.
+    void quitWithoutAsking();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    DataModule& dm_;
-    const branding::Resources& brand_;
+    void buildMenus();
+    QWidget* buildHome();
+
+    AppContext& ctx_;
     bool firstShowDone_ = false;
+    bool quitting_ = false;
 };
 
 inline const QString ExitQuestion = QStringLiteral("您真的要退出系统吗？");

@@ -1,0 +1,185 @@
+#include "app/commands.h"
+
+#include "app/about_box.h"
+#include "app/app_context.h"
+#include "app/login_window.h"
+#include "app/messages.h"
+#include "app/notes_window.h"
+#include "data/data_module.h"
+
+#include <QDialog>
+
+namespace {
+
+using Opener = std::function<void(AppContext&, QWidget*)>;
+
+void notYet(AppContext&, QWidget* parent)
+{
+    msg::information(parent, NotYetMessage);
+}
+
+Opener withSalesMode(const QString& mode)
+{
+    return [mode](AppContext& ctx, QWidget* parent) {
+        ctx.salesMode = mode;
+        notYet(ctx, parent);
+    };
+}
+
+void openNotes(AppContext& ctx, QWidget* parent)
+{
+    NotesWindow w(ctx.dataDir, parent);
+    if (w.loaded())
+        w.exec();
+}
+
+void openHelp(AppContext&, QWidget* parent)
+{
+    HelpWindow w(parent);
+    w.exec();
+}
+
+void quit(AppContext&, QWidget* parent)
+{
+    if (parent)
+        parent->window()->close();
+}
+
+QList<Command> build()
+{
+    const QString jib = QStringLiteral("基本数据"), xiaos = QStringLiteral("销售管理"), caig = QStringLiteral("采购进货"),
+                  tongj = QStringLiteral("统计查询"), ric = QStringLiteral("日常收支"), jingl = QStringLiteral("经理查看"),
+                  qit = QStringLiteral("其他");
+    auto c = [](const char* name, const char* caption, const QString& group, const char* guard, Opener open = notYet) {
+        return Command{QString::fromUtf8(name), QString::fromUtf8(caption), group, QString::fromUtf8(guard), std::move(open)};
+    };
+    return {
+        c("jib_zyzl", "职员资料", jib, "职员资料"),
+        c("jib_cpzl", "产品资料", jib, "产品资料"),
+        c("jib_khzl", "客户资料", jib, "客户资料"),
+        c("jib_gsszxmsz", "公司收支项目设置", jib, "公司收支项目设置"),
+        c("jib_gsszzhsz", "公司收支帐号设置", jib, "公司收支帐号设置"),
+        c("xiaos_khthdj", "客户销售单据", xiaos, "客户销售单据", withSalesMode(QStringLiteral("销售"))),
+        c("xiaos_khxslb", "客户销售列表", xiaos, "客户销售列表", withSalesMode(QStringLiteral("销售"))),
+        c("xiaos_khthlb", "客户退货列表", xiaos, "客户退货列表"),
+        c("xiaos_khthjj", "客户退货单据", xiaos, "客户退货单据"),
+        c("xiaos_khzjwl", "客户资金往来", xiaos, "客户资金往来"),
+        c("xiaos_khzjgl", "客户资金管理", xiaos, "客户资金管理"),
+        c("xiaos_khsjxs", "实际销售", xiaos, "实际销售"),
+        c("xiaos_wxdj", "维修单据", xiaos, "维修单据", withSalesMode(QStringLiteral("维修"))),
+        c("xiaos_wxlb", "维修列表", xiaos, "维修列表", withSalesMode(QStringLiteral("维修"))),
+        c("caig_gsjhdj", "公司进货单据", caig, "公司进货单据"),
+        c("caig_gsjhlb", "公司进货列表", caig, "公司进货列表"),
+        c("caig_gsthlb", "公司退货列表", caig, "公司退货列表"),
+        c("caig_gsthdj", "公司退货单据", caig, "公司退货单据"),
+        c("caig_kcgl", "库存管理", caig, "库存管理"),
+        c("caig_jhmx", "进货明细", caig, "进货明细"),
+        c("caig_jhhz", "进货汇总", caig, "进货汇总[排行]"),
+        c("caig_sjjh", "实际进货", caig, "实际进货"),
+        c("caig_thhz", "退货汇总", caig, "退货汇总[排行]"),
+        c("caig_thmx", "退货明细", caig, "退货明细"),
+        c("caig_bzq", "保质期", caig, "保质期"),
+        c("tongj_khsjxs", "客户实际销售", tongj, "客户实际销售"),
+        c("tongj_sjkc", "实际库存", tongj, "实际库存"),
+        c("tongj_cpsjxs", "产品实际销售", tongj, "产品实际销售"),
+        c("tongj_yyhz", "营业汇总", tongj, "营业汇总"),
+        c("tongj_khxsmx", "客户销售明细", tongj, "客户销售明细"),
+        c("tongj_khxshz", "客户销售汇总", tongj, "客户销售汇总[排行]"),
+        c("tongj_zyjbhz", "职员经办汇总", tongj, "职员经办汇总[排行]"),
+        c("tongj_cpxshz", "产品销售汇总", tongj, "产品销售汇总[排行]"),
+        c("tongj_khthhz", "客户退货汇总", tongj, "客户退货汇总[排行]"),
+        c("tongj_khthmx", "客户退货明细", tongj, "客户退货明细"),
+        c("ric_gssr", "公司收入", ric, "公司收入"),
+        c("ric_gsszgl", "公司收支管理", ric, "公司收支管理"),
+        c("ric_gszhgl", "公司帐号管理", ric, "公司帐号管理"),
+        c("ric_gszc", "公司支出", ric, "公司支出"),
+        c("ric_srmx", "收入明细", ric, "收入明细"),
+        c("ric_zcmx", "支出明细", ric, "支出明细"),
+        c("jingl_sjxstj", "实际销售统计", jingl, "实际销售统计"),
+        c("jingl_zyjbtj", "职员经办统计", jingl, "职员经办统计"),
+        c("jingl_sjjhtj", "实际进货统计", jingl, "实际进货统计"),
+        c("jingl_sxkcyj", "上限库存预警", jingl, "上限库存预警"),
+        c("jingl_mltj", "毛利统计", jingl, "毛利统计"),
+        c("jingl_xxkcyj", "下限库存预警", jingl, "下限库存预警"),
+        c("jingl_cpsjxstj", "产品实际销售统计", jingl, "产品实际销售统计"),
+        c("jingl_gsrcsz", "公司日常收支", jingl, "公司日常收支"),
+        c("qit_pos", "pos", qit, "pos销售"),
+        c("qit_huanban", "换班", qit, "", [](AppContext& ctx, QWidget* parent) { changeShift(ctx, parent); }),
+        c("qit_bianqian", "便签", qit, "", openNotes),
+        c("qit_shuoming", "说明", qit, "", openHelp),
+        c("qit_tuichu", "退出", qit, "", quit),
+    };
+}
+
+} // namespace
+
+const QList<Command>& commandTable()
+{
+    static const QList<Command> table = build();
+    return table;
+}
+
+QStringList commandGroups()
+{
+    QStringList groups;
+    for (const Command& c : commandTable())
+        if (!groups.contains(c.group))
+            groups << c.group;
+    return groups;
+}
+
+const Command* findCommand(const QString& caption)
+{
+    for (const Command& c : commandTable())
+        if (c.caption.compare(caption, Qt::CaseInsensitive) == 0)
+            return &c;
+    return nullptr;
+}
+
+bool checkRightWarn(AppContext& ctx, const QString& name, QWidget* parent)
+{
+    if (ctx.dm.CheckRight(name))
+        return true;
+    msg::information(parent, permissions::refusalText(name), permissions::RefusalTitle);
+    return false;
+}
+
+bool runCommand(AppContext& ctx, const Command& command, QWidget* parent)
+{
+    if (!command.guard.isEmpty() && !checkRightWarn(ctx, command.guard, parent))
+        return false;
+    try {
+        command.open(ctx, parent);
+    } catch (const DbError& e) {
+        msg::error(parent, e.message());
+    }
+    return true;
+}
+
+bool runCaption(AppContext& ctx, const QString& caption, QWidget* parent)
+{
+    const Command* c = findCommand(caption);
+    return c && runCommand(ctx, *c, parent);
+}
+
+void startPosSale(AppContext& ctx, QWidget* parent)
+{
+    if (ctx.dm.login().UserName == LoginContext::AdministratorName) {
+        msg::information(parent, PosAdminMessage);
+        return;
+    }
+    if (const Command* pos = findCommand(QStringLiteral("pos")))
+        runCommand(ctx, *pos, parent);
+}
+
+bool changeShift(AppContext& ctx, QWidget* parent)
+{
+    LoginWindow login(ctx, LoginWindow::Mode::ShiftChange, parent);
+    login.exec();
+    if (login.ending() == LoginWindow::Ending::Quit) {
+        if (ctx.quitProgram)
+            ctx.quitProgram();
+        return false;
+    }
+    return true;
+}
