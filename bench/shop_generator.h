@@ -1,0 +1,93 @@
+#pragma once
+
+#include "data/money.h"
+#include "data/outcome.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+class Database;
+
+// Builds large, realistic shop databases for benchmarks and for trying the
+// program on a busy shop. The same seed and end date always give the same rows.
+namespace shopgen {
+
+struct Options {
+    int products = 1000;
+    int customers = 100;
+    qint64 salesLines = 10000;
+    int staff = 6;
+    quint64 seed = 1;
+    QDate lastDay;        // sales end on this day; today when not set
+    int salesDays = 730;  // how far back the sales go
+};
+
+// Small, fast and the same on every platform, unlike the standard
+// distributions whose results are left to the library.
+class Rng {
+public:
+    explicit Rng(quint64 seed);
+    quint64 next();
+    // Uniform in [0, n); n > 0.
+    quint64 below(quint64 n);
+    // Uniform in [lo, hi].
+    qint64 between(qint64 lo, qint64 hi) { return lo + qint64(below(quint64(hi - lo + 1))); }
+    double unit();  // [0, 1)
+    bool chance(double p) { return unit() < p; }
+
+private:
+    quint64 s_[4];
+};
+
+// One independent stream per table, so that adding a table or changing one
+// count leaves the other tables' rows as they were.
+Rng streamFor(quint64 seed, const char* table);
+
+// 12 digits in, the EAN-13 check digit out.
+int ean13CheckDigit(const QString& first12);
+
+// What the sales need to know about each product, by product index.
+struct ProductFacts {
+    int firstNumber = 1;  // "CP" number of index 0
+    std::vector<qint64> price;      // cankaoshoujia, units
+    std::vector<qint64> cost;       // AvgPrice, units
+    std::vector<double> discount;   // POS discount fraction
+    std::vector<double> commission; // PosDiscount
+    QString number(int index) const;
+};
+
+struct People {
+    QString walkInCustomer;
+    QStringList customers;  // generated ones, walk-in excluded
+    QStringList staff;
+};
+
+struct Summary {
+    int categories = 0;
+    int products = 0;
+    int customers = 0;
+    int staff = 0;
+    qint64 salesLines = 0;
+    qint64 salesDocuments = 0;
+    QDate firstDay;
+    QDate lastDay;
+    std::vector<std::pair<QString, double>> seconds;  // per table, in order of writing
+};
+
+// One function per table; each writes its rows in one transaction through a
+// single prepared statement.
+std::vector<QString> insertCategories(Database& db, Summary& summary);  // returns leaf CataIDs by kind
+ProductFacts insertProducts(Database& db, const Options& o, const std::vector<QString>& kindCategory, Summary& summary);
+QStringList insertCustomers(Database& db, const Options& o, Summary& summary);
+QStringList insertStaff(Database& db, const Options& o, Summary& summary);
+void insertSales(Database& db, const Options& o, const ProductFacts& products, const People& people, Summary& summary);
+
+// The whole shop in the data folder's database, which must not exist yet.
+// The layout and the start-up records are the program's own.
+Result<Summary> generateShop(const QString& dataDir, const Options& o);
+
+} // namespace shopgen
