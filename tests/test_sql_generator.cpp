@@ -88,6 +88,7 @@ private slots:
     void gridEditsReachTheStatements();
 
     void executionWritesInTheCallersTransaction();
+    void counterSaleLinesGoToXfThroughTheirMapping();
     void callerRollbackLeavesNothingAndKeepsTheChanges();
     void refusedStatementDoomsTheTransaction();
     void updateMustFindExactlyItsRow();
@@ -444,6 +445,72 @@ void SqlGeneratorTest::executionWritesInTheCallersTransaction()
         tx.commit();
     }
     QCOMPARE(testdb::count(*db_, QStringLiteral("inout")), 2);
+}
+
+void SqlGeneratorTest::counterSaleLinesGoToXfThroughTheirMapping()
+{
+    RowSet sale({{QStringLiteral("编号")},           {QStringLiteral("条形码")},
+                 {QStringLiteral("商品名称")},       {QStringLiteral("单价"), Kind::Money},
+                 {QStringLiteral("数量"), Kind::Integer}, {QStringLiteral("小计金额"), Kind::Money},
+                 {QStringLiteral("AvgPrice"), Kind::Money}, {QStringLiteral("luishuihao")},
+                 {QStringLiteral("kehubianhao")},     {QStringLiteral("posGroupID"), Kind::Integer},
+                 {QStringLiteral("zhiyuanbianhao")},  {QStringLiteral("Discount"), Kind::Number},
+                 {QStringLiteral("beizhu")},          {QStringLiteral("PosDiscount"), Kind::Number},
+                 {QStringLiteral("riqi"), Kind::Date}, {QStringLiteral("折后单价"), Kind::Money}});
+    for (int i = 1; i <= 2; ++i)
+        sale.append({{"编号", QStringLiteral("CP00000%1").arg(i)},
+                     {"条形码", QStringLiteral("690000000000%1").arg(i)},
+                     {"商品名称", QStringLiteral("笔记本")},
+                     {"单价", money("7.99")},
+                     {"数量", i == 1 ? 3 : -1},
+                     {"小计金额", money(i == 1 ? "23.976" : "-7.99")},
+                     {"AvgPrice", money("5.5")},
+                     {"luishuihao", QStringLiteral("SF061211000001")},
+                     {"kehubianhao", QStringLiteral("KH000001")},
+                     {"posGroupID", 7},
+                     {"zhiyuanbianhao", QStringLiteral("ZY000001")},
+                     {"Discount", 0.2},
+                     {"beizhu", QStringLiteral("pos结算")},
+                     {"PosDiscount", 0.05},
+                     {"riqi", QDate(2006, 12, 11)},
+                     {"折后单价", money("7.99")}});
+    SqlGenerator gen;
+    gen.setRowSet(&sale);
+    gen.setTableName(QStringLiteral("xf"));
+    gen.setKeyField(QStringLiteral("luishuihao"));
+    gen.setFieldMapping({"riqi=riqi", "posGroupID=posGroupID", "kehubianhao=kehubianhao", "luishuihao=luishuihao",
+                         "AvgPrice=AvgPrice", "小计金额=xiaojijine", "数量=xiaoshoushuliang", "单价=xiaoshoudanjia",
+                         "编号=chanpinbianhao", "zhiyuanbianhao=zhiyuanbianhao", "beizhu=beizhu",
+                         "posDiscount=posDiscount"});
+    const auto statements = gen.generate();
+    QVERIFY2(statements.ok(), qPrintable(statements.message()));
+    QCOMPARE(statements->first().params.size(), 12);
+    {
+        Transaction tx(*db_);
+        const Outcome o = gen.execute(*db_);
+        QVERIFY2(o.ok(), qPrintable(o.message()));
+        tx.commit();
+    }
+    QSqlQuery q = db_->query(QStringLiteral(
+        "SELECT riqi, posGroupID, kehubianhao, luishuihao, AvgPrice, xiaojijine, xiaoshoushuliang, xiaoshoudanjia, "
+        "chanpinbianhao, zhiyuanbianhao, beizhu, posDiscount, bdss FROM xf ORDER BY chanpinbianhao"));
+    QVERIFY(q.next());
+    QCOMPARE(Dialect::toDate(q.value(0)), QDate(2006, 12, 11));
+    QCOMPARE(q.value(1).toInt(), 7);
+    QCOMPARE(q.value(2).toString(), QStringLiteral("KH000001"));
+    QCOMPARE(q.value(3).toString(), QStringLiteral("SF061211000001"));
+    QCOMPARE(Money::fromVariant(q.value(4)), Money::fromUnits(55000));
+    QCOMPARE(Money::fromVariant(q.value(5)), Money::fromUnits(239760));
+    QCOMPARE(q.value(6).toDouble(), 3.0);
+    QCOMPARE(Money::fromVariant(q.value(7)), Money::fromUnits(79900));
+    QCOMPARE(q.value(8).toString(), QStringLiteral("CP000001"));
+    QCOMPARE(q.value(9).toString(), QStringLiteral("ZY000001"));
+    QCOMPARE(q.value(10).toString(), QStringLiteral("pos结算"));
+    QCOMPARE(q.value(11).toDouble(), 0.05);
+    QVERIFY(q.value(12).isNull());
+    QVERIFY(q.next());
+    QCOMPARE(q.value(6).toDouble(), -1.0);
+    QVERIFY(!q.next());
 }
 
 void SqlGeneratorTest::callerRollbackLeavesNothingAndKeepsTheChanges()
