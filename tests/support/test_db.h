@@ -40,3 +40,17 @@ int count(Database& db, const QString& table, const QString& where = {}, const P
         QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
         return QTest::qExec(&tc, argc, argv);                                                                          \
     }
+
+// The same for tests that show widgets; the test file includes <QApplication>.
+#define CHENGYAN_DB_GUI_TEST_MAIN(TestClass)                                                                           \
+    int main(int argc, char** argv)                                                                                    \
+    {                                                                                                                  \
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                                                            \
+            qputenv("QT_QPA_PLATFORM", "offscreen");                                                                   \
+        QApplication app(argc, argv);                                                                                  \
+        if (const int rc = testdb::unavailableExitCode(#TestClass))                                                    \
+            return rc;                                                                                                 \
+        TestClass tc;                                                                                                  \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&tc, argc, argv);                                                                          \
+    }
