@@ -3,6 +3,7 @@
 #include <QAtomicInt>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -93,6 +94,7 @@ void Database::close()
 {
     if (!QSqlDatabase::contains(connectionName_))
         return;
+    cached_.clear();
     {
         QSqlDatabase db = handle();
         if (db.isOpen())
@@ -110,6 +112,11 @@ QSqlQuery Database::query(const QString& sql, const Params& params)
     QSqlQuery q(handle());
     q.setForwardOnly(true);
     if (params.isEmpty()) {
+        // A changed layout may leave prepared statements describing the old.
+        static const QRegularExpression ddl(QStringLiteral("^\\s*(CREATE|ALTER|DROP)\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+        if (ddl.match(sql).hasMatch())
+            cached_.clear();
         // Without values nothing needs preparing; the server could not
         // prepare DDL or SET anyway.
         if (!q.exec(sql))
@@ -125,22 +132,63 @@ QSqlQuery Database::query(const QString& sql, const Params& params)
     return q;
 }
 
+QSqlQuery& Database::runCached(const QString& sql, const Params& params)
+{
+    if (!isOpen())
+        throw DbError(QStringLiteral("数据库没有打开"), sql);
+    auto it = cached_.find(sql);
+    if (it == cached_.end()) {
+        QSqlQuery q(handle());
+        q.setForwardOnly(true);
+        if (!q.prepare(sql))
+            throw DbError(engineMessage(q.lastError()), sql);
+        it = cached_.insert(sql, q);
+    }
+    QSqlQuery& q = it.value();
+    for (auto p = params.constBegin(); p != params.constEnd(); ++p)
+        q.bindValue(QLatin1Char(':') + p.key(), p.value());
+    if (!q.exec()) {
+        const QString why = engineMessage(q.lastError());
+        cached_.erase(it);
+        throw DbError(why, sql);
+    }
+    return q;
+}
+
 int Database::exec(const QString& sql, const Params& params)
 {
-    QSqlQuery q = query(sql, params);
-    return q.numRowsAffected();
+    if (params.isEmpty()) {
+        QSqlQuery q = query(sql, params);
+        return q.numRowsAffected();
+    }
+    QSqlQuery& q = runCached(sql, params);
+    const int n = q.numRowsAffected();
+    q.finish();
+    return n;
 }
 
 QVariant Database::scalar(const QString& sql, const Params& params)
 {
-    QSqlQuery q = query(sql, params);
-    return q.next() ? q.value(0) : QVariant();
+    if (params.isEmpty()) {
+        QSqlQuery q = query(sql, params);
+        return q.next() ? q.value(0) : QVariant();
+    }
+    QSqlQuery& q = runCached(sql, params);
+    const QVariant v = q.next() ? q.value(0) : QVariant();
+    q.finish();
+    return v;
 }
 
 bool Database::exists(const QString& sql, const Params& params)
 {
-    QSqlQuery q = query(sql, params);
-    return q.next();
+    if (params.isEmpty()) {
+        QSqlQuery q = query(sql, params);
+        return q.next();
+    }
+    QSqlQuery& q = runCached(sql, params);
+    const bool found = q.next();
+    q.finish();
+    return found;
 }
 
 QStringList Database::userTableNames() const

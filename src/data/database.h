@@ -7,6 +7,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QHash>
 #include <QStringList>
 #include <QVariantMap>
 #include <memory>
@@ -53,6 +54,10 @@ public:
 
 private:
     friend class Transaction;
+    // Runs a statement whose result is read at once, keeping it prepared
+    // for the next call with the same text.
+    QSqlQuery& runCached(const QString& sql, const Params& params);
+
     void begin();
     void commitOuter();
     void rollbackOuter();
@@ -60,6 +65,7 @@ private:
     ConnectionSettings settings_;
     std::unique_ptr<Dialect> dialect_;
     QString connectionName_;
+    QHash<QString, QSqlQuery> cached_;
     int depth_ = 0;
     bool rollbackOnly_ = false;
 };

@@ -196,22 +196,23 @@ QStringList createStatements(const Table& table, const Dialect& dialect)
 bool ensure(Database& db)
 {
     const QStringList present = db.userTableNames();
-    bool created = false;
-    Transaction tx(db);
     bool anyOfOurs = false;
     for (const Table& t : tables())
         anyOfOurs = anyOfOurs || present.contains(t.name.toUpper());
-    if (!anyOfOurs) {
+    const bool needNumbering = !present.contains(numberingTable().name.toUpper());
+    // An existing database costs no write lock at start.
+    if (anyOfOurs && !needNumbering)
+        return false;
+    Transaction tx(db);
+    if (!anyOfOurs)
         for (const Table& t : tables())
             for (const QString& sql : createStatements(t, db.dialect()))
                 db.exec(sql);
-        created = true;
-    }
-    if (!present.contains(numberingTable().name.toUpper()))
+    if (needNumbering)
         for (const QString& sql : createStatements(numberingTable(), db.dialect()))
             db.exec(sql);
     tx.commit();
-    return created;
+    return !anyOfOurs;
 }
 
 } // namespace schema
