@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-charts-dev libqt6sql6-sqlite libqt6sql6-psql
   libsodium-dev libxlsxwriter-dev libbenchmark-dev libsqlite3-dev
   fonts-noto-cjk postgresql sqlite3 unicode-data
+  unzip poppler-utils
 )
 
 missing=()
