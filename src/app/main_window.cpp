@@ -67,7 +67,12 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent)
     pane->setObjectName(QStringLiteral("statusPane"));
     statusBar()->addWidget(pane);
     buildMenus();
-    setCentralWidget(buildHome());
+    // The home panel comes after the login: nothing on it is of use before,
+    // and the login appears sooner.
+    auto* waiting = new QLabel(this);
+    waiting->setAlignment(Qt::AlignCenter);
+    waiting->setPixmap(ctx_.brand.about);
+    setCentralWidget(waiting);
 
     auto* f2 = new QShortcut(QKeySequence(Qt::Key_F2), this);
     f2->setObjectName(QStringLiteral("posShortcut"));
@@ -196,8 +201,11 @@ void MainWindow::runFirstShow()
     }
     LoginWindow login(ctx_, LoginWindow::Mode::Start, this);
     login.exec();
-    if (login.ending() != LoginWindow::Ending::LoggedIn)
+    if (login.ending() != LoginWindow::Ending::LoggedIn) {
         quitWithoutAsking();
+        return;
+    }
+    setCentralWidget(buildHome());
 }
 
 void MainWindow::quitWithoutAsking()
