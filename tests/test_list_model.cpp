@@ -110,6 +110,7 @@ private slots:
     void pagesAndFooterCoverTheWholeList();
     void titleClicksSortAndKeepTheCurrentRow_data();
     void titleClicksSortAndKeepTheCurrentRow();
+    void repeatedValuesHiddenAfterSorting();
     void quickFilter_data();
     void quickFilter();
     void quickFilterThatFindsNothingShowsAllAgain();
@@ -217,17 +218,23 @@ void ListModelTest::titleClicksSortAndKeepTheCurrentRow_data()
 {
     QTest::addColumn<int>("column");
     QTest::addColumn<int>("currentRow");
-    QTest::newRow("text with an empty name") << int(Name) << 50;
-    QTest::newRow("date") << int(Day) << 7;
-    QTest::newRow("money with negatives, row beyond the first page") << int(Amount) << 900;
-    QTest::newRow("integer") << int(Qty) << 0;
+    QTest::addColumn<bool>("keyed"); // the unique number breaks ties instead of every column
+    QTest::newRow("text with an empty name") << int(Name) << 50 << false;
+    QTest::newRow("date") << int(Day) << 7 << false;
+    QTest::newRow("money with negatives, row beyond the first page") << int(Amount) << 900 << false;
+    QTest::newRow("integer") << int(Qty) << 0 << false;
+    QTest::newRow("keyed text") << int(Name) << 300 << true;
+    QTest::newRow("keyed integer") << int(Qty) << 5 << true;
 }
 
 void ListModelTest::titleClicksSortAndKeepTheCurrentRow()
 {
     QFETCH(int, column);
     QFETCH(int, currentRow);
+    QFETCH(bool, keyed);
     auto m = openList();
+    if (keyed)
+        m->setKeyField(QStringLiteral("流水号"));
     while (m->rowCount() <= currentRow && m->canFetchMore({}))
         m->fetchMore({});
     int current = currentRow;
@@ -259,6 +266,29 @@ void ListModelTest::titleClicksSortAndKeepTheCurrentRow()
     m->sortBy(other, 0);
     QCOMPARE(m->sortColumn(), other);
     QCOMPARE(m->sortOrder(), Qt::AscendingOrder);
+}
+
+void ListModelTest::repeatedValuesHiddenAfterSorting()
+{
+    auto m = openList();
+    m->setHideSortDuplicates(true);
+    m->sortBy(Name);
+    while (m->canFetchMore({}))
+        m->fetchMore({});
+    // Every product has many lines: only the first line of each shows its name.
+    QCOMPARE(m->data(m->index(0, Name)).toString(), QString()); // the product without a name
+    int shown = 0;
+    for (int r = 0; r < m->rowCount(); ++r) {
+        const QString name = m->data(m->index(r, Name)).toString();
+        if (!name.isEmpty()) {
+            ++shown;
+            QVERIFY(r == 0 || m->value(r - 1, QStringLiteral("产品名称")) != m->value(r, QStringLiteral("产品名称")));
+        }
+        QVERIFY(!m->data(m->index(r, No)).toString().isEmpty()); // other columns show all values
+    }
+    QCOMPARE(shown, productNames.size() - 1);
+    m->setHideSortDuplicates(false);
+    QCOMPARE(m->data(m->index(1, Name)).toString(), m->value(1, QStringLiteral("产品名称")).toString());
 }
 
 void ListModelTest::quickFilter_data()
@@ -468,6 +498,19 @@ void ListModelTest::streamingGivesEveryRowInOrder()
     int calls = 0;
     m->forEachRow([&](const QVariantList&) { return ++calls < 10; });
     QCOMPARE(calls, 10);
+
+    // A caller that runs statements of its own while it reads (a report
+    // looking something up) still gets every row once, in the same order.
+    QList<QVariantList> interleaved;
+    m->forEachRow([&](const QVariantList& r) {
+        interleaved << r;
+        if (interleaved.size() % 700 == 0)
+            db_->scalar(QStringLiteral("SELECT COUNT(*) FROM spinfo"));
+        return true;
+    });
+    QCOMPARE(interleaved.size(), LineCount);
+    for (int i = 0; i < LineCount; ++i)
+        QCOMPARE(interleaved[i][No], rows[i][No]);
 
     // The stream follows the search of the moment.
     QCOMPARE(m->quickFilter(QStringLiteral("夹子")), QuickFilterResult::Filtered);

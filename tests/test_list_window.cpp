@@ -94,6 +94,8 @@ private slots:
     void footerShowsUnderTheRows();
     void expenseRowsAreRedOnSkyBlue();
     void emptyGridSaysWhy();
+    void tabFollowsTheReadingOrder();
+    void refusedStatementIsShown();
     void ledgerCells_data();
     void ledgerCells();
 
@@ -122,6 +124,11 @@ void ListWindowTest::datePanelQueriesBothEnds()
     FundList w(*db_);
     w.show();
     QCOMPARE(w.windowTitle(), QStringLiteral("本公司收入支出明细"));
+    // A caption of its own stays when the title panel changes.
+    w.setWindowTitle(QStringLiteral("收支"));
+    w.setTitle(QStringLiteral("本公司支出明细"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("收支"));
+    QCOMPARE(w.title(), QStringLiteral("本公司支出明细"));
     QCOMPARE(w.model().totalRows(), qint64(8));
     // Captions lead to their fields.
     for (QLabel* l : w.findChildren<QLabel*>()) {
@@ -305,6 +312,37 @@ void ListWindowTest::emptyGridSaysWhy()
     QCOMPARE(bare.emptyMessage(), QStringLiteral("没有数据"));
     QVERIFY(m.setQuery(listSql).ok());
     QCOMPARE(bare.emptyMessage(), QString());
+}
+
+void ListWindowTest::tabFollowsTheReadingOrder()
+{
+    FundList w(*db_);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QWidget* print = w.toolBar().widgetForAction(w.toolBar().actions().at(0));
+    print->setFocus();
+    QStringList seen;
+    // A date field takes Tab through its year, month and day first.
+    for (int i = 0; i < 20 && seen.size() < 8; ++i) {
+        QWidget* f = QApplication::focusWidget();
+        QVERIFY(f);
+        const QString name = f->objectName().isEmpty() ? f->accessibleName() : f->objectName();
+        if (seen.isEmpty() || seen.last() != name)
+            seen << name;
+        QTest::keyClick(f, Qt::Key_Tab);
+    }
+    QCOMPARE(seen, QStringList({"打印", "退出", "fromDate", "toDate", "queryButton", "allButton", "searchBox", "grid"}));
+}
+
+void ListWindowTest::refusedStatementIsShown()
+{
+    RecordingMessages messages;
+    ListWindow w(*db_, fundColumns());
+    QVERIFY(!w.model().setQuery(QStringLiteral("select 收支编号 from no_such_table")).ok());
+    QTRY_COMPARE(messages.shown.size(), 1);
+    QCOMPARE(messages.shown[0].kind, msg::Kind::Error);
+    QVERIFY(!messages.shown[0].text.isEmpty());
+    QCOMPARE(w.grid().emptyMessage(), QStringLiteral("没有数据..."));
 }
 
 void ListWindowTest::ledgerCells_data()

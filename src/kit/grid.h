@@ -3,6 +3,7 @@
 #include "data/money.h"
 
 #include <QList>
+#include <QPointer>
 #include <QTableView>
 
 class QLineEdit;
@@ -93,7 +94,7 @@ private:
     void fitColumns();
     void filtersChanged();
 
-    ListModel* list_ = nullptr;
+    QPointer<ListModel> list_;
     StyleProxy* proxy_ = nullptr;
     Header* header_;
     Footer* footer_;

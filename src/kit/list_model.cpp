@@ -1,9 +1,11 @@
 #include "kit/list_model.h"
 
 #include <QLocale>
+#include <QSqlError>
 #include <QSqlRecord>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace kit {
 
@@ -12,8 +14,8 @@ namespace {
 // The first screen needs few rows; later pages grow so that reading a long
 // list to its end takes a handful of statements, not hundreds.
 constexpr int FirstPage = 128;
-constexpr int LargestPage = 4096;
-// Rows per statement when streaming the whole list to print or export.
+constexpr int LargestPage = 8192;
+// Rows held at a time when streaming the whole list to print or export.
 constexpr int StreamChunk = 2000;
 
 // Only plain names reach the SQL text: letters (Chinese included), digits
@@ -223,23 +225,31 @@ QString ListModel::whereSql(const Filters& f, Params& params) const
     return conds.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
 }
 
-// The clicked column first, then every other column, so that the order is
-// total and pages read at different times never overlap or leave gaps.
-// Empty values come first going up and last going down on both engines.
+// The clicked (or first) column, then the key column or else every other
+// column, so that the order is total and pages read at different times
+// never overlap or leave gaps.
+// Empty values come first going up and last going down on both engines
+// (SQLite's own order, so its indexes still serve the first key).
 QString ListModel::orderSql() const
 {
     QStringList keys;
     auto add = [&](int c, Qt::SortOrder order) {
         if (!usable(c))
             return;
-        const QString dir = order == Qt::AscendingOrder ? QStringLiteral("ASC") : QStringLiteral("DESC");
-        keys << QStringLiteral("CASE WHEN q.%1 IS NULL THEN 0 ELSE 1 END %2, q.%1 %2").arg(columns_[c].field, dir);
+        keys << QStringLiteral("q.%1 %2").arg(columns_[c].field, order == Qt::AscendingOrder
+                                                                   ? QStringLiteral("ASC NULLS FIRST")
+                                                                   : QStringLiteral("DESC NULLS LAST"));
     };
-    if (sortColumn_ >= 0)
-        add(sortColumn_, sortOrder_);
-    for (int c = 0; c < columns_.size(); ++c)
-        if (c != sortColumn_)
-            add(c, Qt::AscendingOrder);
+    const int first = sortColumn_ >= 0 ? sortColumn_ : 0;
+    add(first, sortColumn_ >= 0 ? sortOrder_ : Qt::AscendingOrder);
+    if (keyColumn_ >= 0) {
+        if (keyColumn_ != first)
+            add(keyColumn_, Qt::AscendingOrder);
+    } else {
+        for (int c = 0; c < columns_.size(); ++c)
+            if (c != first)
+                add(c, Qt::AscendingOrder);
+    }
     return keys.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + keys.join(QStringLiteral(", "));
 }
 
@@ -628,6 +638,13 @@ void ListModel::sort(int column, Qt::SortOrder order)
     emit sortChanged();
 }
 
+void ListModel::setKeyField(const QString& field)
+{
+    const int c = columnOf(field);
+    keyColumn_ = usable(c) ? c : -1;
+    reload(false);
+}
+
 void ListModel::setHideSortDuplicates(bool hide)
 {
     hideSortDuplicates_ = hide;
@@ -816,29 +833,42 @@ void ListModel::forEachRow(const std::function<bool(const QVariantList& row)>& f
         return;
     Params p = params_;
     const QString sql = selectSql(filters_, p);
-    for (int offset = 0;; offset += StreamChunk) {
-        // A chunk is read completely before the caller sees it, so the caller
-        // may run statements of its own on the same connection.
+    // One statement read row by row. The server drops the rest of its result
+    // when the caller runs a statement of its own meanwhile; reading then
+    // goes on with a new statement from the row where it stopped.
+    qint64 done = 0;
+    for (;;) {
+        QSqlQuery q = db_.query(done == 0 ? sql
+                                          : sql + QStringLiteral(" LIMIT %1 OFFSET %2")
+                                                      .arg(std::numeric_limits<qint64>::max())
+                                                      .arg(done),
+                                p);
+        const QSqlRecord rec = q.record();
+        QVector<int> at(columns_.size(), -1);
+        for (int c = 0; c < columns_.size(); ++c)
+            at[c] = rec.indexOf(columns_[c].field);
+        qint64 got = 0;
         QList<QVariantList> chunk;
-        {
-            QSqlQuery q = db_.query(sql + QStringLiteral(" LIMIT %1 OFFSET %2").arg(StreamChunk).arg(offset), p);
-            const QSqlRecord rec = q.record();
-            QVector<int> at(columns_.size(), -1);
-            for (int c = 0; c < columns_.size(); ++c)
-                at[c] = rec.indexOf(columns_[c].field);
-            while (q.next()) {
+        bool more = true;
+        while (more) {
+            while (chunk.size() < StreamChunk && (more = q.next())) {
                 QVariantList out;
                 out.reserve(columns_.size());
                 for (int c = 0; c < columns_.size(); ++c)
                     out << (at[c] >= 0 ? typed(c, q.value(at[c])) : QVariant());
                 chunk << std::move(out);
             }
+            got += chunk.size();
+            for (const QVariantList& row : std::as_const(chunk))
+                if (!fn(row))
+                    return;
+            chunk.clear();
         }
-        for (const QVariantList& row : std::as_const(chunk))
-            if (!fn(row))
-                return;
-        if (chunk.size() < StreamChunk)
+        if (!q.lastError().isValid())
             return;
+        if (got == 0)
+            throw DbError(q.lastError().text(), sql);
+        done += got;
     }
 }
 

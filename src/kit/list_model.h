@@ -115,6 +115,10 @@ public:
     // -1 until a title was clicked.
     int sortColumn() const { return sortColumn_; }
     Qt::SortOrder sortOrder() const { return sortOrder_; }
+    // A column whose value is unique per row (a document or master number).
+    // Rows are then ordered by the clicked column and this one alone instead
+    // of by every column, which lets the engine use its index on long lists.
+    void setKeyField(const QString& field);
     // After sorting, repeated values of the sorted column show once.
     void setHideSortDuplicates(bool hide);
 
@@ -147,9 +151,10 @@ public:
     void fetchMore(const QModelIndex& parent) override;
 
     QList<ColumnSpec> columns() const override { return columns_; }
-    // Values are the raw ones, amounts with their sign. Reads in pages of its
-    // own, so memory stays flat however long the list, and the rows already
-    // read for the screen are left alone. Throws DbError when the engine
+    // Values are the raw ones, amounts with their sign. Reads row by row
+    // with a statement of its own, so memory stays flat however long the
+    // list, and the rows already read for the screen are left alone. The
+    // callback may run statements of its own. Throws DbError when the engine
     // refuses.
     void forEachRow(const std::function<bool(const QVariantList& row)>& fn) const override;
     QVariantList footer() const override;
@@ -208,6 +213,7 @@ private:
     int nextPage_ = 0;
 
     int sortColumn_ = -1;
+    int keyColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     bool hideSortDuplicates_ = false;
 

@@ -70,11 +70,9 @@ ListWindow::~ListWindow() = default;
 
 void ListWindow::setTitle(const QString& title)
 {
-    titlePanel_->setText(title);
-    if (titleIsCaption_ || windowTitle().isEmpty()) {
+    if (windowTitle().isEmpty() || windowTitle() == titlePanel_->text())
         setWindowTitle(title);
-        titleIsCaption_ = true;
-    }
+    titlePanel_->setText(title);
 }
 
 QString ListWindow::title() const
@@ -168,6 +166,8 @@ void ListWindow::setDates(const QDate& from, const QDate& to)
 
 void ListWindow::query()
 {
+    if (!from_)
+        return;
     if (!dateField_.isEmpty())
         model_->setDateRange(dateField_, from_->date(), to_->date());
     emit rangeQueried(from_->date(), to_->date());
@@ -175,6 +175,8 @@ void ListWindow::query()
 
 void ListWindow::showAll()
 {
+    if (!from_)
+        return;
     if (!dateField_.isEmpty())
         model_->clearDateRange();
     emit allQueried();

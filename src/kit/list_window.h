@@ -46,7 +46,8 @@ public:
     ListWindow(Database& db, QList<ColumnSpec> columns, QWidget* parent = nullptr);
     ~ListWindow() override;
 
-    // The title panel's text; also the caption while none is set.
+    // The title panel's text; also the caption unless a caption of its own
+    // was set.
     void setTitle(const QString& title);
     QString title() const;
 
@@ -71,6 +72,9 @@ public:
     QDate fromDate() const;
     QDate toDate() const;
     void setDates(const QDate& from, const QDate& to);
+    // What "查询" and the all-button do, for a list that opens on a range.
+    void query();
+    void showAll();
 
     // The search box; Enter filters the list by the typed text (the search
     // of the list model) and goes no further.
@@ -89,8 +93,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void query();
-    void showAll();
     void orderTabs();
 
     ListModel* model_;
@@ -106,7 +108,6 @@ private:
     QList<QPushButton*> panelButtons_;
     QLineEdit* search_ = nullptr;
     QString dateField_;
-    bool titleIsCaption_ = true;
     bool shownOnce_ = false;
 };
 
