@@ -25,6 +25,8 @@
 // Only field names of the column list reach the SQL; every value a user types
 // is a bound parameter. So the statement's result columns need plain names
 // (aliases such as "as 总金额"), and each ColumnSpec::field names one of them.
+// The statement's own values are bound by name; names beginning with "kit_"
+// are the model's.
 namespace kit {
 
 enum class FooterKind {
