@@ -1,5 +1,12 @@
 // The customer and staff windows as a person uses them, on SQLite.
+#include "app/app_context.h"
+#include "app/commands.h"
+#include "app/open_documents.h"
+#include "app/users.h"
 #include "data/data_module.h"
+#include "kit/grid.h"
+#include "masterdata/customer_list_window.h"
+#include "masterdata/staff_list_window.h"
 #include "masterdata/customer_window.h"
 #include "masterdata/customers.h"
 #include "masterdata/staff.h"
@@ -8,7 +15,10 @@
 #include "support/recording_messages.h"
 #include "support/test_db.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QToolBar>
 #include <QInputMethodEvent>
 #include <QComboBox>
 #include <QLabel>
@@ -16,6 +26,80 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
+
+namespace {
+
+// A document window as far as the pickers see it.
+class TestDocument : public documents::OpenDocument {
+public:
+    explicit TestDocument(documents::Kind kind, QString refusal = {})
+        : kind_(kind), refusal_(std::move(refusal)), registration_(this) {}
+    documents::Kind documentKind() const override { return kind_; }
+    Outcome takeStaff(const documents::StaffChoice& staff) override
+    {
+        if (!refusal_.isEmpty())
+            return Outcome::failure(refusal_);
+        taken << staff;
+        return Outcome::success();
+    }
+    QList<documents::StaffChoice> taken;
+
+private:
+    documents::Kind kind_;
+    QString refusal_;
+    documents::Registration registration_;
+};
+
+void triggerTool(kit::ListWindow& list, const QString& text)
+{
+    for (QAction* a : list.toolBar().actions())
+        if (a->text() == text) {
+            a->trigger();
+            return;
+        }
+    QFAIL(qPrintable(QStringLiteral("no tool ") + text));
+}
+
+QStringList toolTexts(kit::ListWindow& list)
+{
+    QStringList texts;
+    for (QAction* a : list.toolBar().actions())
+        texts << a->text();
+    return texts;
+}
+
+QStringList menuTexts(kit::Grid& grid)
+{
+    QStringList texts;
+    for (QAction* a : grid.contextMenu()->actions())
+        texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return texts;
+}
+
+// A person's double-click: press and release, then the second press.
+void doubleClickRow(kit::Grid& grid, int row)
+{
+    const QPoint at = grid.visualRect(grid.model()->index(row, 1)).center();
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, at);
+}
+
+// A picker that failed to close must not leave the test waiting.
+void closeIfOpen(QWidget* list)
+{
+    if (list->isVisible())
+        qobject_cast<QDialog*>(list)->reject();
+}
+
+int rowOf(kit::ListWindow& list, const QString& number)
+{
+    for (int r = 0; r < list.model().rowCount(); ++r)
+        if (list.model().value(r, QStringLiteral("编号")).toString() == number)
+            return r;
+    return -1;
+}
+
+} // namespace
 
 class PeopleWindowsTest : public QObject {
     Q_OBJECT
@@ -35,7 +119,23 @@ private slots:
     void newStaffRefusals();
     void editStaffKeepsNumberAndMayShareAName();
 
+    void customerListLeavesOutTheWalkInCustomer();
+    void staffListLayout();
+    void emptyListAnswers_data();
+    void emptyListAnswers();
+    void customerAddedAndEditedFromTheList();
+    void customerDeletedFromTheList();
+    void staffDeletedFromTheList();
+    void printing_data();
+    void printing();
+    void commandsOpenTheLists();
+    void staffPickerHandsTheRowToTheDocument();
+    void staffPickerFollowsTheCheckOrder();
+    void staffPickerRefusalKeepsTheListOpen();
+    void staffListWithoutDocumentEdits();
+
 private:
+    std::unique_ptr<kit::ListWindow> openList(const QString& which);
     template <typename W>
     static QLineEdit* line(W& w, const char* name) { return w.template findChild<QLineEdit*>(QString::fromLatin1(name)); }
     static void type(QWidget* field, const QString& text);
@@ -46,6 +146,8 @@ private:
     std::unique_ptr<Database> db_;
     std::unique_ptr<DataModule> dm_;
     std::unique_ptr<RecordingMessages> messages_;
+    branding::Resources brand_;
+    std::unique_ptr<AppContext> ctx_;
 };
 
 void PeopleWindowsTest::init()
@@ -53,10 +155,16 @@ void PeopleWindowsTest::init()
     db_ = testdb::prepared(dir_);
     dm_ = std::make_unique<DataModule>(*db_);
     messages_ = std::make_unique<RecordingMessages>();
+    dm_->setClock([] { return QDate(2006, 4, 5); });
+    dm_->login().CompanyName = QStringLiteral("澄砚文具店");
+    dm_->login().UserName = LoginContext::AdministratorName;
+    dm_->login().UserCategory = LoginContext::AdministratorName;
+    ctx_ = std::make_unique<AppContext>(AppContext{*dm_, dir_.path(), brand_, QStringLiteral("销售"), {}});
 }
 
 void PeopleWindowsTest::cleanup()
 {
+    ctx_.reset();
     messages_.reset();
     dm_.reset();
     db_.reset();
@@ -298,6 +406,331 @@ void PeopleWindowsTest::editStaffKeepsNumberAndMayShareAName()
     QCOMPARE(m->name, QStringLiteral("李四"));
     QCOMPARE(m->sex, QStringLiteral("男"));
     QCOMPARE(testdb::count(*db_, QStringLiteral("zyinfo")), 2);
+}
+
+std::unique_ptr<kit::ListWindow> PeopleWindowsTest::openList(const QString& which)
+{
+    std::unique_ptr<kit::ListWindow> w;
+    if (which == QLatin1String("customers"))
+        w = std::make_unique<CustomerListWindow>(*ctx_);
+    else
+        w = std::make_unique<StaffListWindow>(*ctx_);
+    w->show();
+    if (!QTest::qWaitForWindowExposed(w.get()))
+        qWarning("list not exposed");
+    return w;
+}
+
+void PeopleWindowsTest::customerListLeavesOutTheWalkInCustomer()
+{
+    addCustomer(QStringLiteral("张三"));
+    addCustomer(QStringLiteral("李四"));
+    addCustomer(QStringLiteral("王五"));
+    CustomerListWindow w(*ctx_);
+    w.show();
+    QCOMPARE(w.objectName(), QStringLiteral("kehu_frm"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("客户"));
+    QCOMPARE(w.title(), QStringLiteral("客户资料管理"));
+    QCOMPARE(toolTexts(w), (QStringList{"  新增  ", "  修改  ", "  删除  ", "打印", "退出"}));
+    QCOMPARE(w.editTool()->toolTip(), QStringLiteral("点击鼠标右键操作其他"));
+    QCOMPARE(w.statusText(), QStringLiteral("提示：按回车键执行全文检索。"));
+    QCOMPARE(menuTexts(w.grid()), (QStringList{"打开过虑栏", "关闭过虑栏", "-", "查看销售明细", "客户收支情况"}));
+    QCOMPARE(w.model().totalRows(), qint64(3));
+    QCOMPARE(w.model().value(0, QStringLiteral("编号")).toString(), QStringLiteral("KH000002"));
+    QCOMPARE(w.model().footerText(1), QStringLiteral("合计："));
+    QVERIFY(w.model().footerText(0).contains(QLatin1Char('3')));
+    QVERIFY(w.grid().isColumnHidden(6)); // 备注
+    QVERIFY(!w.grid().isColumnHidden(5));
+
+    // The search finds customers only; the walk-in customer never shows.
+    w.searchBox()->setText(QStringLiteral("李"));
+    QTest::keyClick(w.searchBox(), Qt::Key_Return);
+    QCOMPARE(w.model().totalRows(), qint64(1));
+    QCOMPARE(w.model().value(0, QStringLiteral("客户名称")).toString(), QStringLiteral("李四"));
+    w.searchBox()->setText(QStringLiteral("ptkh"));
+    QTest::keyClick(w.searchBox(), Qt::Key_Return);
+    QCOMPARE(w.model().totalRows(), qint64(3));
+}
+
+void PeopleWindowsTest::staffListLayout()
+{
+    addStaff(QStringLiteral("张三"));
+    addStaff(QStringLiteral("李四"));
+    StaffListWindow w(*ctx_);
+    w.show();
+    QCOMPARE(w.objectName(), QStringLiteral("zhiyuan_frm"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("职员"));
+    QCOMPARE(w.title(), QStringLiteral("职员资料管理"));
+    QCOMPARE(toolTexts(w), (QStringList{"  新增  ", "  修改  ", "  删除  ", "打印", "退出"}));
+    QVERIFY(w.toolBar().isVisible());
+    // No document open: nothing to choose for.
+    QCOMPARE(menuTexts(w.grid()), (QStringList{"打开过虑栏", "关闭过虑栏"}));
+    QCOMPARE(w.model().totalRows(), qint64(2));
+    QCOMPARE(w.model().footerText(2), QStringLiteral("合计："));
+    QVERIFY(w.model().footerText(1).contains(QLatin1Char('2')));
+    QVERIFY(w.grid().isColumnHidden(8));
+}
+
+void PeopleWindowsTest::emptyListAnswers_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("message");
+    for (const char* list : {"customers", "staff"}) {
+        QTest::addRow("%s edit", list) << list << QStringLiteral("  修改  ") << QStringLiteral("没有数据");
+        QTest::addRow("%s delete", list) << list << QStringLiteral("  删除  ") << QStringLiteral("没有记录可供删除！");
+        QTest::addRow("%s double-click", list) << list << QStringLiteral("double-click") << QStringLiteral("没有数据");
+    }
+}
+
+void PeopleWindowsTest::emptyListAnswers()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, action);
+    QFETCH(QString, message);
+    customers::proposeNumber(*dm_); // the walk-in customer exists but is not listed
+    auto w = openList(list);
+    QCOMPARE(w->model().rowCount(), 0);
+    DialogScript script({[](QWidget* d) { d->close(); }}); // no window may open
+    if (action == QLatin1String("double-click"))
+        QTest::mouseDClick(w->grid().viewport(), Qt::LeftButton);
+    else
+        triggerTool(*w, action);
+    QCOMPARE(messages_->shown.size(), 1);
+    QCOMPARE(messages_->lastText(), message);
+    QVERIFY(script.seen.isEmpty());
+}
+
+void PeopleWindowsTest::customerAddedAndEditedFromTheList()
+{
+    addCustomer(QStringLiteral("张三"));
+    addCustomer(QStringLiteral("李四"));
+    CustomerListWindow w(*ctx_);
+    w.show();
+
+    DialogScript add({[&](QWidget* d) {
+        type(d->findChild<QLineEdit*>(QStringLiteral("khmc")), QStringLiteral("王五"));
+        clickButton(d, QStringLiteral("保存"));
+    }});
+    triggerTool(w, QStringLiteral("  新增  "));
+    QCOMPARE(add.seen, QStringList{QStringLiteral("new_kh_frm")});
+    QCOMPARE(messages_->lastText(), QStringLiteral("新增成功！"));
+    QCOMPARE(w.model().totalRows(), qint64(3)); // read again
+
+    w.grid().selectRow(rowOf(w, QStringLiteral("KH000003")));
+    DialogScript edit({[&](QWidget* d) {
+        auto* name = d->findChild<QLineEdit*>(QStringLiteral("khmc"));
+        QCOMPARE(name->text(), QStringLiteral("李四"));
+        QCOMPARE(d->findChild<QLineEdit*>(QStringLiteral("bh"))->text(), QStringLiteral("KH000003"));
+        name->clear();
+        type(name, QStringLiteral("张三")); // another customer's name is accepted here
+        clickButton(d, QStringLiteral("保存"));
+    }});
+    triggerTool(w, QStringLiteral("  修改  "));
+    QCOMPARE(edit.seen, QStringList{QStringLiteral("edit_kh_frm")});
+    QCOMPARE(messages_->lastText(), QStringLiteral("修改成功！"));
+    QCOMPARE(w.model().value(rowOf(w, QStringLiteral("KH000003")), QStringLiteral("客户名称")).toString(),
+             QStringLiteral("张三"));
+
+    // A double-click on a row edits it as well.
+    DialogScript again({[](QWidget* d) { clickButton(d, QStringLiteral("放弃")); }});
+    doubleClickRow(w.grid(), rowOf(w, QStringLiteral("KH000004")));
+    QCOMPARE(again.seen, QStringList{QStringLiteral("edit_kh_frm")});
+}
+
+void PeopleWindowsTest::customerDeletedFromTheList()
+{
+    addCustomer(QStringLiteral("有消费"));  // KH000002
+    addCustomer(QStringLiteral("只付款"));  // KH000003
+    db_->exec(QStringLiteral("INSERT INTO xf (luishuihao, kehubianhao, chanpinbianhao) VALUES ('SF1', 'KH000002', 'CP1')"));
+    db_->exec(QStringLiteral("INSERT INTO khjiaofei_m (kehubianhao, shijijine) VALUES ('KH000003', 10000)"));
+    CustomerListWindow w(*ctx_);
+    w.show();
+
+    w.grid().selectRow(rowOf(w, QStringLiteral("KH000002")));
+    triggerTool(w, QStringLiteral("  删除  "));
+    QCOMPARE(messages_->shown.size(), 1); // refused before any question
+    QCOMPARE(messages_->lastText(), QStringLiteral("此客户已经发生消费，不能删除！"));
+
+    w.grid().selectRow(rowOf(w, QStringLiteral("KH000003")));
+    messages_->answers.enqueue(false);
+    triggerTool(w, QStringLiteral("  删除  "));
+    QCOMPARE(messages_->shown.last().kind, msg::Kind::Question);
+    QCOMPARE(messages_->shown.last().title, QStringLiteral("询问：要删除此客户吗？"));
+    QCOMPARE(messages_->shown.last().text, QStringLiteral("KH000003\n只付款"));
+    QVERIFY(customers::find(*db_, QStringLiteral("KH000003")));
+
+    w.grid().selectRow(rowOf(w, QStringLiteral("KH000003")));
+    messages_->answers.enqueue(true);
+    triggerTool(w, QStringLiteral("  删除  "));
+    QCOMPARE(messages_->lastText(), QStringLiteral("删除成功！"));
+    QVERIFY(!customers::find(*db_, QStringLiteral("KH000003")));
+    QCOMPARE(w.model().totalRows(), qint64(1));
+    QCOMPARE(testdb::count(*db_, QStringLiteral("khjiaofei_m")), 1);
+}
+
+void PeopleWindowsTest::staffDeletedFromTheList()
+{
+    addStaff(QStringLiteral("经办人")); // ZY000001
+    addStaff(QStringLiteral("收款员")); // ZY000002
+    QVERIFY(users::assignPassword(*db_, QStringLiteral("ZY000002"), QStringLiteral("普通职员"), QStringLiteral("pw")));
+    db_->exec(QStringLiteral("INSERT INTO xf (luishuihao, zhiyuanbianhao, chanpinbianhao) VALUES ('SF1', 'ZY000001', 'CP1')"));
+    db_->exec(QStringLiteral("INSERT INTO khjiaofei_m (kehubianhao, jingbanrenbianhao, shijijine) VALUES ('KH1', 'ZY000002', 1)"));
+    StaffListWindow w(*ctx_);
+    w.show();
+
+    w.grid().selectRow(rowOf(w, QStringLiteral("ZY000001")));
+    triggerTool(w, QStringLiteral("  删除  "));
+    QCOMPARE(messages_->lastText(), QStringLiteral("此职员已经经办过客户的消费业务，不能删除！"));
+    QCOMPARE(messages_->shown.size(), 1);
+
+    w.grid().selectRow(rowOf(w, QStringLiteral("ZY000002")));
+    triggerTool(w, QStringLiteral("  删除  "));
+    QCOMPARE(messages_->shown.at(1).title, QStringLiteral("询问：要删除此职员吗？"));
+    QCOMPARE(messages_->shown.at(1).text, QStringLiteral("ZY000002\n收款员"));
+    QCOMPARE(messages_->lastText(), QStringLiteral("删除成功！"));
+    QCOMPARE(w.model().totalRows(), qint64(1));
+    QCOMPARE(testdb::count(*db_, QStringLiteral("users"), QStringLiteral("bianhao = 'ZY000002'")), 0);
+}
+
+void PeopleWindowsTest::printing_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<bool>("previewed");
+    QTest::newRow("customers, clerk") << "customers" << "普通职员" << false;
+    QTest::newRow("customers, manager") << "customers" << "管理人员" << true;
+    QTest::newRow("staff, clerk") << "staff" << "普通职员" << false;
+    QTest::newRow("staff, administrator") << "staff" << "系统管理员" << true;
+}
+
+void PeopleWindowsTest::printing()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, category);
+    QFETCH(bool, previewed);
+    addCustomer(QStringLiteral("张三"));
+    addStaff(QStringLiteral("李四"));
+    dm_->login().UserCategory = category;
+    auto w = openList(list);
+    auto* reg = static_cast<masterdata::RegisterList*>(w.get());
+    const kit::Report r = reg->report();
+    const bool customers = list == QLatin1String("customers");
+    QCOMPARE(r.name, customers ? QStringLiteral("kh_list") : QStringLiteral("zy_list"));
+    QCOMPARE(r.title, customers ? QStringLiteral("客户资料") : QStringLiteral("职员资料"));
+    QCOMPARE(r.texts.size(), 2);
+    QCOMPARE(r.texts[0].object, customers ? QStringLiteral("Memo4") : QStringLiteral("Memo16"));
+    QCOMPARE(r.texts[0].text, QStringLiteral("澄砚文具店"));
+    QCOMPARE(r.texts[1].object, customers ? QStringLiteral("Memo9") : QStringLiteral("Memo17"));
+    QCOMPARE(r.texts[1].text, QStringLiteral("打印日期：2006年4月5日"));
+    QCOMPARE(r.source, static_cast<const kit::TableSource*>(&w->model()));
+
+    DialogScript preview({[](QWidget* d) { qobject_cast<QDialog*>(d)->reject(); }});
+    triggerTool(*w, QStringLiteral("打印"));
+    QCOMPARE(preview.seen.size(), previewed ? 1 : 0);
+    if (previewed)
+        QVERIFY(messages_->shown.isEmpty());
+    else
+        QCOMPARE(messages_->lastText(), QStringLiteral("您的权限不够，不能操作此项！"));
+}
+
+void PeopleWindowsTest::commandsOpenTheLists()
+{
+    for (const QString& caption : {QStringLiteral("客户资料"), QStringLiteral("职员资料")}) {
+        bool maximized = false;
+        DialogScript script({[&](QWidget* w) {
+            maximized = w->windowState().testFlag(Qt::WindowMaximized);
+            w->close();
+        }});
+        QVERIFY(runCaption(*ctx_, caption, nullptr));
+        QCOMPARE(script.seen, QStringList{caption == QStringLiteral("客户资料") ? QStringLiteral("kehu_frm")
+                                                                           : QStringLiteral("zhiyuan_frm")});
+        QVERIFY(maximized);
+    }
+    QVERIFY(messages_->shown.isEmpty());
+}
+
+void PeopleWindowsTest::staffPickerHandsTheRowToTheDocument()
+{
+    addStaff(QStringLiteral("张三"));
+    addStaff(QStringLiteral("李四"));
+    TestDocument payment(documents::Kind::CustomerPayment);
+    documents::setStaffListOpener(openStaffPicker);
+    DialogScript script({[&](QWidget* w) {
+        auto* list = qobject_cast<StaffListWindow*>(w);
+        QVERIFY(list);
+        QCOMPARE(list->title(), QStringLiteral("选择职员"));
+        QCOMPARE(list->findChild<QLabel*>(QStringLiteral("titlePanel"))->alignment() & Qt::AlignHCenter,
+                 Qt::AlignHCenter);
+        QCOMPARE(list->statusText(), QStringLiteral("双击鼠标左键或者单击鼠标右键点[选定]进行选择"));
+        QVERIFY(!list->toolBar().isVisible());
+        QVERIFY(!list->windowState().testFlag(Qt::WindowMaximized));
+        QCOMPARE(menuTexts(list->grid()), (QStringList{"打开过虑栏", "关闭过虑栏", "-", "选定"}));
+        list->grid().selectRow(rowOf(*list, QStringLiteral("ZY000002")));
+        list->chooseAction()->trigger();
+        closeIfOpen(list);
+    }});
+    documents::openStaffList(*ctx_, nullptr, documents::PickerLook{});
+    QCOMPARE(script.seen, QStringList{QStringLiteral("zhiyuan_frm")});
+    QCOMPARE(payment.taken.size(), 1);
+    QCOMPARE(payment.taken[0].number, QStringLiteral("ZY000002"));
+    QCOMPARE(payment.taken[0].name, QStringLiteral("李四"));
+    QVERIFY(messages_->shown.isEmpty());
+
+    // A double-click chooses as well.
+    DialogScript twice({[&](QWidget* w) {
+        auto* list = static_cast<StaffListWindow*>(w);
+        doubleClickRow(list->grid(), rowOf(*list, QStringLiteral("ZY000001")));
+        closeIfOpen(list);
+    }});
+    documents::openStaffList(*ctx_, nullptr, documents::PickerLook{});
+    QCOMPARE(twice.pending(), 0);
+    QCOMPARE(payment.taken.size(), 2);
+    QCOMPARE(payment.taken[1].number, QStringLiteral("ZY000001"));
+    documents::setStaffListOpener({});
+}
+
+void PeopleWindowsTest::staffPickerFollowsTheCheckOrder()
+{
+    addStaff(QStringLiteral("张三"));
+    // Opened in the reverse of the order in which they are asked.
+    TestDocument returned(documents::Kind::CustomerReturn);
+    TestDocument refund(documents::Kind::CashRefund);
+    TestDocument sale(documents::Kind::SalesDocument);
+    TestDocument purchase(documents::Kind::PurchaseDocument); // takes no staff from the list
+    StaffListWindow w(*ctx_);
+    w.show();
+    w.choose();
+    QCOMPARE(sale.taken.size(), 1);
+    QVERIFY(refund.taken.isEmpty() && returned.taken.isEmpty() && purchase.taken.isEmpty());
+    QCOMPARE(w.result(), int(QDialog::Accepted));
+}
+
+void PeopleWindowsTest::staffPickerRefusalKeepsTheListOpen()
+{
+    addStaff(QStringLiteral("张三"));
+    TestDocument transfer(documents::Kind::AccountTransfer, QStringLiteral("单据已经保存，不能更改经办人"));
+    StaffListWindow w(*ctx_);
+    w.setPickerLook({});
+    w.show();
+    doubleClickRow(w.grid(), 0);
+    QCOMPARE(messages_->lastText(), QStringLiteral("单据已经保存，不能更改经办人"));
+    QVERIFY(w.isVisible());
+    QVERIFY(transfer.taken.isEmpty());
+}
+
+void PeopleWindowsTest::staffListWithoutDocumentEdits()
+{
+    addStaff(QStringLiteral("张三"));
+    StaffListWindow w(*ctx_);
+    w.show();
+    DialogScript script({[](QWidget* d) {
+        QCOMPARE(d->findChild<QLineEdit*>(QStringLiteral("xm"))->text(), QStringLiteral("张三"));
+        clickButton(d, QStringLiteral("放弃"));
+    }});
+    doubleClickRow(w.grid(), 0);
+    QCOMPARE(script.seen, QStringList{QStringLiteral("edit_zy_frm")});
+    QVERIFY(w.isVisible());
 }
 
 int main(int argc, char** argv)
