@@ -271,6 +271,7 @@ void MasterdataPeopleTest::staffNameRefusals_data()
     QTest::newRow("same name") << QStringLiteral("张三") << QStringLiteral("张三") << staff::DuplicateName;
     QTest::newRow("same name with spaces") << QStringLiteral("张三") << QStringLiteral("  张三 ") << staff::DuplicateName;
     QTest::newRow("other letter case") << QStringLiteral("abc") << QStringLiteral("ABC") << staff::DuplicateName;
+    QTest::newRow("the administrator's name") << QString() << QStringLiteral(" 系统管理员 ") << staff::ReservedName;
 }
 
 void MasterdataPeopleTest::staffNameRefusals()

@@ -50,6 +50,8 @@ Result<QString> create(DataModule& dm, const Member& input)
     Member m = input.trimmed();
     if (m.name.isEmpty())
         return Result<QString>::failure(NameRequired);
+    if (m.name == LoginContext::AdministratorName)
+        return Result<QString>::failure(ReservedName);
     Database& db = dm.db();
     Transaction tx(db);
     // Drawing first also makes a second till adding a member wait here until
@@ -71,6 +73,8 @@ Outcome update(Database& db, const Member& input)
     const Member m = input.trimmed();
     if (m.name.isEmpty())
         return Outcome::failure(NameRequired);
+    if (m.name == LoginContext::AdministratorName)
+        return Outcome::failure(ReservedName);
     const int n = db.exec(QStringLiteral("UPDATE zyinfo SET 姓名=:xm,姓名拼音间码=:py,性别=:xb,身份证号码=:sfzhm,"
                                          "联系电话=:lxdh,手机号码=:sjhm,其他联系方式=:qtlxfs,备注=:bz WHERE 编号=:bh"),
                           fieldParams(m));

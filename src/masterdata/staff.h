@@ -16,6 +16,9 @@ namespace staff {
 
 inline const QString NameRequired = QStringLiteral("职员姓名不能为空");
 inline const QString DuplicateName = QStringLiteral("此职员已经输入，请检查！");
+// A member of that name could never log in: the login takes it for the
+// administrator.
+inline const QString ReservedName = QStringLiteral("“系统管理员”是系统保留的名字，职员不能使用。");
 inline const QString HandledSales = QStringLiteral("此职员已经经办过客户的消费业务，不能删除！");
 inline const QString NotFound = QStringLiteral("没有找到这个职员，可能已经被删除。");
 inline const QStringList Sexes = {QStringLiteral("男"), QStringLiteral("女")};
