@@ -1,5 +1,7 @@
 #include "app/open_documents.h"
 
+#include "app/messages.h"
+
 #include <QList>
 #include <QStringList>
 
@@ -85,6 +87,38 @@ PickResult handStaff(const StaffChoice& staff)
         return {Pick::NoDocument, {}};
     const Outcome taken = doc->takeStaff(staff);
     return taken ? PickResult{Pick::Taken, {}} : PickResult{Pick::Refused, taken.message()};
+}
+
+namespace {
+ListOpener& productListOpener()
+{
+    static ListOpener opener;
+    return opener;
+}
+ListOpener& staffListOpener()
+{
+    static ListOpener opener;
+    return opener;
+}
+} // namespace
+
+void setProductListOpener(ListOpener opener) { productListOpener() = std::move(opener); }
+void setStaffListOpener(ListOpener opener) { staffListOpener() = std::move(opener); }
+
+void openProductList(AppContext& ctx, QWidget* parent, const PickerLook& look)
+{
+    if (productListOpener())
+        productListOpener()(ctx, parent, look);
+    else
+        msg::information(parent, QStringLiteral("此功能尚未完成"));
+}
+
+void openStaffList(AppContext& ctx, QWidget* parent, const PickerLook& look)
+{
+    if (staffListOpener())
+        staffListOpener()(ctx, parent, look);
+    else
+        msg::information(parent, QStringLiteral("此功能尚未完成"));
 }
 
 } // namespace documents

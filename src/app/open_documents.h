@@ -4,6 +4,9 @@
 
 #include <QString>
 
+#include <functional>
+
+struct AppContext;
 class QWidget;
 
 // While a document window is open, the product list, the staff list and the
@@ -88,5 +91,21 @@ inline const QString NonStockKind = QStringLiteral("不计库存产品");
 // Non-stock products are refused for the purchase document and return.
 PickResult handProduct(const ProductChoice& product, QWidget* list);
 PickResult handStaff(const StaffChoice& staff);
+
+// How a document window opens the product or staff list as its picker.
+// The lists register their opener when the program starts; the documents
+// call it without knowing the list windows.
+struct PickerLook {
+    bool hideToolbar = true;          // sales document, returns
+    bool hideCategoryHeading = false; // purchase document
+};
+using ListOpener = std::function<void(AppContext& ctx, QWidget* parent, const PickerLook& look)>;
+
+void setProductListOpener(ListOpener opener);
+void setStaffListOpener(ListOpener opener);
+// Shows the list modally as a picker; says "此功能尚未完成" while no list is
+// registered.
+void openProductList(AppContext& ctx, QWidget* parent, const PickerLook& look);
+void openStaffList(AppContext& ctx, QWidget* parent, const PickerLook& look);
 
 } // namespace documents

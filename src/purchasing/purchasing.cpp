@@ -1,0 +1,293 @@
+#include "purchasing/purchasing.h"
+
+#include "data/data_module.h"
+
+#include <cmath>
+
+namespace purchasing {
+
+namespace {
+
+Params rangeParams(Params p, const std::optional<DateRange>& range)
+{
+    if (range) {
+        p.insert(QStringLiteral("begindate"), Dialect::date(range->from));
+        p.insert(QStringLiteral("enddate"), Dialect::date(range->to));
+    }
+    return p;
+}
+
+QString rangeCondition(const std::optional<DateRange>& range, const QString& column = QStringLiteral("inout.riqi"))
+{
+    return range ? QStringLiteral(" AND %1 BETWEEN :begindate AND :enddate").arg(column) : QString();
+}
+
+// A whole number above zero, as typed.
+std::optional<int> wholeQuantity(const QString& text)
+{
+    bool ok = false;
+    const QString t = text.trimmed();
+    const int n = t.toInt(&ok);
+    if (!ok || n <= 0)
+        return std::nullopt;
+    return n;
+}
+
+const QString StockProductColumns = QStringLiteral(
+    "bianhao, mingcheng, xinghao, guige, miaoshu, tiaoxingma, kucun");
+
+StockProductInfo readProduct(QSqlQuery& q)
+{
+    return {q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+            q.value(4).toString(), q.value(5).toString(), q.value(6).toDouble()};
+}
+
+} // namespace
+
+QString StockProductInfo::text() const
+{
+    return QStringList{name, model, spec, description}.join(QLatin1Char('\n'));
+}
+
+Result<QString> savePurchase(DataModule& dm, const QDate& documentDate, const QList<PurchaseLine>& lines)
+{
+    for (const PurchaseLine& l : lines)
+        if (l.quantity == 0)
+            return Result<QString>::failure(ZeroQuantityMessage);
+    if (lines.isEmpty())
+        return QString();
+    Database& db = dm.db();
+    try {
+        Transaction tx(db);
+        const QString number = dm.NewDateBillNo(QStringLiteral("liushuihao"), QStringLiteral("inout"), QStringLiteral("GSJH"));
+        for (const PurchaseLine& l : lines) {
+            if (!db.exists(QStringLiteral("SELECT 1 FROM spinfo WHERE bianhao = :no"), {{"no", l.productNo}}))
+                throw DbError(QStringLiteral("没有找到产品“%1”").arg(l.productNo));
+            db.exec(QStringLiteral("INSERT INTO inout (liushuihao, cpbh, riqi, shuliang, jtjg, leibei, OverDueDate) "
+                                   "VALUES (:no, :cpbh, :riqi, :q, :price, :kind, :expiry)"),
+                    {{"no", number}, {"cpbh", l.productNo}, {"riqi", Dialect::date(documentDate)}, {"q", l.quantity},
+                     {"price", l.price.toVariant()}, {"kind", PurchaseKind}, {"expiry", Dialect::date(l.expiry)}});
+        }
+        for (const PurchaseLine& l : lines) {
+            dm.UpdateAvgPrice(l.productNo, l.quantity, l.price);
+            db.exec(QStringLiteral("UPDATE spinfo SET kucun = kucun + :q WHERE bianhao = :no"),
+                    {{"q", l.quantity}, {"no", l.productNo}});
+        }
+        tx.commit();
+        return number;
+    } catch (const DbError& e) {
+        return Result<QString>::failure(QStringLiteral("发生错误: ") + e.message());
+    }
+}
+
+Result<StockProductInfo> stockProductByBarcode(Database& db, const QString& barcode)
+{
+    QSqlQuery q = db.query(QStringLiteral("SELECT %1 FROM spinfo WHERE tiaoxingma = :code AND cptype = :kind LIMIT 1")
+                               .arg(StockProductColumns),
+                           {{"code", barcode.trimmed()}, {"kind", StockProduct}});
+    if (!q.next())
+        return Result<StockProductInfo>::failure(NoStockProductForBarcode);
+    return readProduct(q);
+}
+
+Result<StockProductInfo> stockProductByNumber(Database& db, const QString& productNo)
+{
+    QSqlQuery q = db.query(QStringLiteral("SELECT %1 FROM spinfo WHERE bianhao = :no AND cptype = :kind")
+                               .arg(StockProductColumns),
+                           {{"no", productNo}, {"kind", StockProduct}});
+    if (!q.next())
+        return Result<StockProductInfo>::failure(ChooseProductMessage);
+    return readProduct(q);
+}
+
+Result<QString> confirmReturn(DataModule& dm, const QString& productNo, const QDate& date, const QString& quantityText,
+                              const QString& priceText)
+{
+    if (productNo.trimmed().isEmpty())
+        return Result<QString>::failure(ChooseProductMessage);
+    const auto quantity = wholeQuantity(quantityText);
+    if (!quantity)
+        return Result<QString>::failure(ReturnQuantityMessage);
+    const auto price = Money::parse(priceText);
+    if (!price || price->isNegative())
+        return Result<QString>::failure(ReturnPriceMessage);
+    Database& db = dm.db();
+    try {
+        Transaction tx(db);
+        if (!db.exists(QStringLiteral("SELECT 1 FROM spinfo WHERE bianhao = :no AND cptype = :kind"),
+                       {{"no", productNo}, {"kind", StockProduct}}))
+            return (tx.commit(), Result<QString>::failure(ChooseProductMessage));
+        const QString number = dm.NewDateBillNo(QStringLiteral("liushuihao"), QStringLiteral("inout"), QStringLiteral("GSTH"));
+        db.exec(QStringLiteral("INSERT INTO inout (liushuihao, cpbh, riqi, shuliang, jtjg, leibei) "
+                               "VALUES (:no, :cpbh, :riqi, :q, :price, :kind)"),
+                {{"no", number}, {"cpbh", productNo}, {"riqi", Dialect::date(date)}, {"q", *quantity},
+                 {"price", price->toVariant()}, {"kind", ReturnKind}});
+        db.exec(QStringLiteral("UPDATE spinfo SET kucun = kucun - :q WHERE bianhao = :no"), {{"q", *quantity}, {"no", productNo}});
+        tx.commit();
+        return number;
+    } catch (const DbError& e) {
+        return Result<QString>::failure(QStringLiteral("发生错误: ") + e.message());
+    }
+}
+
+ListQuery lineList(const QString& kind, const std::optional<DateRange>& range)
+{
+    const bool purchase = kind == PurchaseKind;
+    const QString sql =
+        QStringLiteral("SELECT spinfo.bianhao, inout.liushuihao AS 流水号, spinfo.mingcheng AS 产品名称, "
+                       "spinfo.xinghao AS 型号, spinfo.guige AS 规格, inout.riqi AS %1日期, inout.jtjg AS %2, "
+                       "inout.shuliang AS %1数量, inout.jtjg * inout.shuliang AS 总金额 "
+                       "FROM inout, spinfo WHERE inout.leibei = :leibei AND spinfo.bianhao = inout.cpbh%3")
+            .arg(purchase ? QStringLiteral("进货") : QStringLiteral("退货"),
+                 purchase ? QStringLiteral("进价") : QStringLiteral("退货价"), rangeCondition(range));
+    return {sql, rangeParams({{"leibei", kind}}, range)};
+}
+
+ListQuery productLines(const QString& kind, const QString& productNo, const std::optional<DateRange>& range)
+{
+    const QString word = kind == PurchaseKind ? QStringLiteral("进货") : QStringLiteral("退货");
+    const QString sql =
+        QStringLiteral("SELECT spinfo.bianhao AS 编号, spinfo.mingcheng AS 产品名称, spinfo.tiaoxingma AS 条形码, "
+                       "spinfo.xinghao AS 型号, spinfo.guige AS 规格, spinfo.miaoshu AS 描述, inout.riqi AS %1日期, "
+                       "inout.shuliang AS %1数量 FROM inout, spinfo WHERE inout.leibei = :leibei AND inout.cpbh = :cpbh "
+                       "AND spinfo.bianhao = inout.cpbh%2")
+            .arg(word, rangeCondition(range));
+    return {sql, rangeParams({{"leibei", kind}, {"cpbh", productNo}}, range)};
+}
+
+Outcome deletePurchaseLine(Database& db, const QString& documentNo, const QString& productNo)
+{
+    Transaction tx(db);
+    QSqlQuery q = db.query(QStringLiteral("SELECT SUM(shuliang), COUNT(*) FROM inout WHERE liushuihao = :no AND cpbh = :cpbh "
+                                          "AND leibei = :kind"),
+                           {{"no", documentNo}, {"cpbh", productNo}, {"kind", PurchaseKind}});
+    q.next();
+    if (q.value(1).toInt() == 0) {
+        tx.commit();
+        return Outcome::failure(LineGoneMessage);
+    }
+    const qlonglong quantity = q.value(0).toLongLong();
+    q.finish();
+    db.exec(QStringLiteral("DELETE FROM inout WHERE liushuihao = :no AND cpbh = :cpbh AND leibei = :kind"),
+            {{"no", documentNo}, {"cpbh", productNo}, {"kind", PurchaseKind}});
+    db.exec(QStringLiteral("UPDATE spinfo SET kucun = kucun - :q WHERE bianhao = :cpbh"), {{"q", quantity}, {"cpbh", productNo}});
+    tx.commit();
+    return Outcome::success();
+}
+
+Outcome deleteReturn(Database& db, const QString& documentNo)
+{
+    Transaction tx(db);
+    QList<QPair<QString, qlonglong>> lines;
+    QSqlQuery q = db.query(QStringLiteral("SELECT cpbh, shuliang FROM inout WHERE liushuihao = :no AND leibei = :kind"),
+                           {{"no", documentNo}, {"kind", ReturnKind}});
+    while (q.next())
+        lines << qMakePair(q.value(0).toString(), q.value(1).toLongLong());
+    q.finish();
+    if (lines.isEmpty()) {
+        tx.commit();
+        return Outcome::failure(LineGoneMessage);
+    }
+    db.exec(QStringLiteral("DELETE FROM inout WHERE liushuihao = :no AND leibei = :kind"), {{"no", documentNo}, {"kind", ReturnKind}});
+    for (const auto& l : lines)
+        db.exec(QStringLiteral("UPDATE spinfo SET kucun = kucun + :q WHERE bianhao = :cpbh"),
+                {{"q", qlonglong(std::llabs(l.second))}, {"cpbh", l.first}});
+    tx.commit();
+    return Outcome::success();
+}
+
+ListQuery summary(SummaryKind kind, const std::optional<DateRange>& range, bool top10)
+{
+    QString quantities;
+    QString rankBy;
+    QString where = QStringLiteral("spinfo.bianhao = inout.cpbh") + rangeCondition(range);
+    Params params = rangeParams({}, range);
+    switch (kind) {
+    case SummaryKind::Purchases:
+    case SummaryKind::Returns: {
+        const bool purchase = kind == SummaryKind::Purchases;
+        quantities = QStringLiteral("SUM(inout.shuliang) AS %1数量").arg(purchase ? QStringLiteral("进货") : QStringLiteral("退货"));
+        rankBy = QStringLiteral("SUM(inout.shuliang)");
+        where += QStringLiteral(" AND inout.leibei = :lb");
+        params.insert(QStringLiteral("lb"), purchase ? PurchaseKind : ReturnKind);
+        break;
+    }
+    case SummaryKind::Net:
+        rankBy = QStringLiteral("SUM(CASE WHEN inout.leibei = :lbin THEN inout.shuliang ELSE 0 - inout.shuliang END)");
+        quantities = rankBy + QStringLiteral(" AS 实际进货数量, "
+                                             "SUM(CASE WHEN inout.leibei = :lbin THEN inout.shuliang ELSE 0 END) AS 进货数量, "
+                                             "SUM(CASE WHEN inout.leibei = :lbout THEN inout.shuliang ELSE 0 END) AS 退货数量");
+        where += QStringLiteral(" AND inout.leibei IN (:lbin, :lbout)");
+        params.insert(QStringLiteral("lbin"), PurchaseKind);
+        params.insert(QStringLiteral("lbout"), ReturnKind);
+        break;
+    }
+    const QString groupBy = QStringLiteral("spinfo.bianhao, spinfo.mingcheng, spinfo.tiaoxingma, spinfo.xinghao, "
+                                           "spinfo.guige, spinfo.miaoshu, spinfo.pbianhao");
+    QString sql = QStringLiteral("SELECT spinfo.bianhao AS 编号, spinfo.mingcheng AS 产品名称, spinfo.tiaoxingma AS 条形码, "
+                                 "spinfo.xinghao AS 型号, spinfo.guige AS 规格, spinfo.miaoshu AS 描述, "
+                                 "spinfo.pbianhao AS pBianhao, %1 FROM inout, spinfo WHERE %2 GROUP BY %3")
+                      .arg(quantities, where, groupBy);
+    if (top10) {
+        // Every product tied with the tenth stays in, as a TOP 10 with ties.
+        const QString tenth = QStringLiteral("SELECT MIN(t.v) FROM (SELECT %1 AS v FROM inout, spinfo WHERE %2 "
+                                             "GROUP BY spinfo.bianhao ORDER BY v DESC LIMIT 10) t")
+                                  .arg(rankBy, where);
+        sql += QStringLiteral(" HAVING %1 >= (%2) ORDER BY %1 DESC, spinfo.bianhao").arg(rankBy, tenth);
+    }
+    return {sql, params};
+}
+
+namespace {
+const QString ProductColumns = QStringLiteral(
+    "mingcheng AS 产品名称, pinyin AS 名称拼音简码, tiaoxingma AS 条形码, xinghao AS 型号, guige AS 规格, "
+    "miaoshu AS 描述, jiliangdanwei AS 计量单位");
+}
+
+ListQuery stockList(bool nonZero)
+{
+    QString sql = QStringLiteral("SELECT bianhao AS 编号, pbianhao AS pBianhao, kucun AS 库存数量, "
+                                 "CASE WHEN kucun < 0 THEN 0 ELSE AvgPrice * kucun END AS 库存金额, %1, "
+                                 "AvgPrice AS 进价, cankaoshoujia AS 参考销售价格, beizhu AS 备注, cptype AS 产品种类 "
+                                 "FROM spinfo WHERE cptype = :kind")
+                      .arg(ProductColumns);
+    if (nonZero)
+        sql += QStringLiteral(" AND kucun <> 0");
+    return {sql, {{"kind", StockProduct}}};
+}
+
+ListQuery upperAlerts()
+{
+    return {QStringLiteral("SELECT bianhao AS 编号, kucun AS 当前库存数量, jinjia * kucun AS 库存金额, %1, jinjia AS 进价, "
+                           "cankaoshoujia AS 参考销售价格, beizhu AS 备注, cptype AS 产品种类, top2 AS 上限预警数量, "
+                           "(kucun - top2) AS 超出数量 FROM spinfo WHERE cptype = :kind AND kucun >= top2")
+                .arg(ProductColumns),
+            {{"kind", StockProduct}}};
+}
+
+ListQuery lowerAlerts()
+{
+    return {QStringLiteral("SELECT bianhao AS 编号, kucun AS 当前库存数量, jinjia * kucun AS 库存金额, %1, jinjia AS 进价, "
+                           "cankaoshoujia AS 参考销售价格, beizhu AS 备注, cptype AS 产品种类, bottom2 AS 下限预警数量, "
+                           "(bottom2 - kucun) AS 不足数量 FROM spinfo WHERE cptype = :kind AND kucun <= bottom2")
+                .arg(ProductColumns),
+            {{"kind", StockProduct}}};
+}
+
+ListQuery expiringLines(const DateRange& range)
+{
+    return {QStringLiteral("SELECT s.mingcheng AS 产品, s.bianhao, s.kucun AS 当前库存, i.shuliang AS 进货数量, "
+                           "i.OverDueDate AS 到期时间, i.riqi AS 进货日期 FROM spinfo s, inout i "
+                           "WHERE i.cpbh = s.bianhao AND i.leibei = :kind AND i.OverDueDate BETWEEN :begindate AND :enddate"),
+            rangeParams({{"kind", PurchaseKind}}, range)};
+}
+
+ListQuery movementsSince(const QString& productNo, const QDate& since)
+{
+    return {QStringLiteral("SELECT s.mingcheng, CASE WHEN i.leibei = :kind THEN i.shuliang ELSE 0 - i.shuliang END AS Num, "
+                           "i.riqi, i.OverDueDate FROM spinfo s, inout i WHERE s.bianhao = i.cpbh AND i.cpbh = :cpbh "
+                           "AND i.riqi >= :since"),
+            {{"kind", PurchaseKind}, {"cpbh", productNo}, {"since", Dialect::date(since)}}};
+}
+
+} // namespace purchasing
