@@ -6,6 +6,7 @@
 #include "app/messages.h"
 #include "app/notes_window.h"
 #include "data/data_module.h"
+#include "masterdata/product_list_window.h"
 
 #include <QDialog>
 
@@ -55,7 +56,7 @@ QList<Command> build()
     };
     return {
         c("jib_zyzl", "职员资料", jib, "职员资料"),
-        c("jib_cpzl", "产品资料", jib, "产品资料"),
+        c("jib_cpzl", "产品资料", jib, "产品资料", masterdata::openProductList),
         c("jib_khzl", "客户资料", jib, "客户资料"),
         c("jib_gsszxmsz", "公司收支项目设置", jib, "公司收支项目设置"),
         c("jib_gsszzhsz", "公司收支帐号设置", jib, "公司收支帐号设置"),
