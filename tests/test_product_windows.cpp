@@ -137,6 +137,12 @@ void ProductWindowsTest::newProductGoesIntoItsCategoryWithDefaultLevels()
     QApplication::sendEvent(line(&w, "mingcheng"), &typed);
     QCOMPARE(line(&w, "pinyin")->text(), QStringLiteral("zxb"));
     line(&w, "pinyin")->setText(QStringLiteral("zxb05"));
+    // Enter goes on to the next field.
+    QApplication::setActiveWindow(&w);
+    line(&w, "mingcheng")->setFocus();
+    QTest::keyClick(line(&w, "mingcheng"), Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(line(&w, "pinyin")));
+    QCOMPARE(testdb::count(*db_, QStringLiteral("spinfo")), 0);
     // Letters do not get into a price.
     QTest::keyClicks(line(&w, "cankaoshoujia"), QStringLiteral("a1.5"));
     line(&w, "cankaoshoujia")->selectAll();
