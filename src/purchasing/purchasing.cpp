@@ -100,6 +100,15 @@ Result<StockProductInfo> stockProductByNumber(Database& db, const QString& produ
     return readProduct(q);
 }
 
+Result<StockProductInfo> productByNumber(Database& db, const QString& productNo)
+{
+    QSqlQuery q = db.query(QStringLiteral("SELECT %1 FROM spinfo WHERE bianhao = :no").arg(StockProductColumns),
+                           {{"no", productNo}});
+    if (!q.next())
+        return Result<StockProductInfo>::failure(QStringLiteral("没有找到产品“%1”").arg(productNo));
+    return readProduct(q);
+}
+
 Result<QString> confirmReturn(DataModule& dm, const QString& productNo, const QDate& date, const QString& quantityText,
                               const QString& priceText)
 {

@@ -67,6 +67,9 @@ inline const QString ReturnDoneMessage = QStringLiteral("本次退货成功！")
 // A stock product by its barcode (trimmed); refusal text when none.
 Result<StockProductInfo> stockProductByBarcode(Database& db, const QString& barcode);
 Result<StockProductInfo> stockProductByNumber(Database& db, const QString& productNo);
+// A product of either kind by its number (the purchase document's barcode
+// adds both kinds); refusal text when there is none.
+Result<StockProductInfo> productByNumber(Database& db, const QString& productNo);
 
 // Books a return of one product: a whole quantity above 0 at a valid price.
 // One transaction: the return line and the stock lowered by the quantity.
