@@ -14,6 +14,7 @@
 #include "masterdata/product_categories.h"
 #include "masterdata/product_list_window.h"
 #include "masterdata/products.h"
+#include "purchasing/purchase_document_window.h"
 #include "support/dialogs.h"
 #include "support/recording_messages.h"
 #include "support/test_db.h"
@@ -77,6 +78,7 @@ private slots:
     void pickerHandsTheRowToTheOpenDocument();
     void pickerTakesTheSalesDocumentFirst();
     void pickerLookFromADocument();
+    void purchaseDocumentPicksThroughTheList();
     void commandOpensTheList();
 
 private:
@@ -529,6 +531,29 @@ void ProductListTest::pickerLookFromADocument()
     }});
     documents::openProductList(*ctx_, nullptr, {});
     QCOMPARE(sales.pending(), 0);
+}
+
+void ProductListTest::purchaseDocumentPicksThroughTheList()
+{
+    const QString service = product(QStringLiteral("维修服务"), pens_, {}, NonStockKind);
+    const QString pen = product(QStringLiteral("钢笔甲"), pens_);
+    documents::setProductListOpener(masterdata::openProductPicker);
+    purchasing::PurchaseDocumentWindow doc(*ctx_);
+    doc.show();
+    DialogScript script({[&](QWidget* d) {
+        auto* list = qobject_cast<ProductListWindow*>(d);
+        QVERIFY(list);
+        list->grid().selectRow(rowOf(*list, service));
+        emit list->grid().rowActivated(rowOf(*list, service));
+        QCOMPARE(messages_->lastText(), documents::NoPurchaseOfNonStock);
+        QVERIFY(list->isVisible());
+        list->grid().selectRow(rowOf(*list, pen));
+        emit list->grid().rowActivated(rowOf(*list, pen));
+    }});
+    doc.addLine();
+    QCOMPARE(script.pending(), 0);
+    QCOMPARE(doc.lines().rowCount(), 1);
+    QCOMPARE(doc.lines().index(0, 0).data().toString(), QStringLiteral("钢笔甲"));
 }
 
 void ProductListTest::commandOpensTheList()
