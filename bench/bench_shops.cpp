@@ -39,7 +39,9 @@ QString shopDir(const ShopSize& size)
                             .arg(size.customers)
                             .arg(size.salesLines)
                             .arg(Seed)
-                            .arg(LastDay.toString(QStringLiteral("yyyyMMdd")));
+                            .arg(LastDay.toString(QStringLiteral("yyyyMMdd")))
+                        // Shops of the catalogue's own categories keep their old names.
+                        + (size.categories > 0 ? QStringLiteral("-k%1").arg(size.categories) : QString());
     const QDir root(cacheRoot());
     const QString dir = root.absoluteFilePath(key);
     if (QFileInfo::exists(ConnectionSettings::sqliteFileIn(dir)))
@@ -53,6 +55,7 @@ QString shopDir(const ShopSize& size)
     o.products = size.products;
     o.customers = size.customers;
     o.salesLines = size.salesLines;
+    o.categories = size.categories;
     o.seed = Seed;
     o.lastDay = LastDay;
     const Result<shopgen::Summary> made = shopgen::generateShop(scratch, o);

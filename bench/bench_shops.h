@@ -17,10 +17,13 @@ struct ShopSize {
     int products;
     int customers;
     qint64 salesLines;
+    int categories = 0; // 0: the catalogue's own
 };
 
 constexpr ShopSize salesShop(qint64 lines) { return {10000, 2000, lines}; }
 constexpr ShopSize CatalogueShop{100000, 1000, 0};
+// 2,000 categories, one of them with 50 subcategories.
+constexpr ShopSize CategoryShop{100000, 1000, 0, 2000};
 
 [[noreturn]] void fail(const QString& why);
 // The data folder of a generated shop of that size.

@@ -20,6 +20,8 @@ const char* const Usage =
     "  --staff N         职员数量（默认 6）\n"
     "  --sales-lines N   销售明细行数（默认 10000）\n"
     "  --days N          销售分布的天数（默认 730）\n"
+    "  --categories N    产品类别总数；多出的类别放在“专柜”分类下，\n"
+    "                    第一个专柜有 50 个子类别（默认只有基本类别）\n"
     "  --end-date 日期   最后一天销售的日期 YYYY-MM-DD（默认今天）\n"
     "  --seed S          随机种子（默认 1）\n";
 
@@ -75,6 +77,8 @@ int main(int argc, char** argv)
                 o.staff = int(std::min<qint64>(n, INT_MAX));
             else if (a == QLatin1String("--sales-lines"))
                 o.salesLines = n;
+            else if (a == QLatin1String("--categories"))
+                o.categories = int(std::min<qint64>(n, INT_MAX));
             else if (a == QLatin1String("--days"))
                 o.salesDays = int(std::min<qint64>(n, INT_MAX));
             else {

@@ -444,7 +444,39 @@ std::vector<QString> insertCategories(Database& db, Summary& summary)
     return kindCategory;
 }
 
-ProductFacts insertProducts(Database& db, const Options& o, const std::vector<QString>& kindCategory, Summary& summary)
+std::vector<QString> insertExtraCategories(Database& db, const Options& o, Summary& summary)
+{
+    std::vector<QString> leaves;
+    int remaining = o.categories - summary.categories;
+    if (remaining <= 0)
+        return leaves;
+    Transaction tx(db);
+    Inserter ins(db, QStringLiteral("INSERT INTO sptype (CataID, ParentID, CataName) VALUES (?, ?, ?)"));
+    int n = nextMasterNumber(db, QStringLiteral("CataID"), QStringLiteral("sptype"), QStringLiteral("T"));
+    for (int group = 1; remaining > 0; ++group) {
+        const QString parent = withNumber(QStringLiteral("T"), n++);
+        const QString name = QStringLiteral("专柜%1").arg(group);
+        ins << parent << QVariant() << name;
+        ins.row();
+        --remaining;
+        const int size = std::min(group == 1 ? 50 : 24, remaining);
+        if (size == 0)
+            leaves.push_back(parent); // a last group without room for leaves is one itself
+        for (int i = 1; i <= size; ++i) {
+            const QString id = withNumber(QStringLiteral("T"), n++);
+            ins << id << parent << name + QStringLiteral("-%1号柜").arg(i);
+            ins.row();
+            leaves.push_back(id);
+        }
+        remaining -= size;
+        summary.categories += 1 + size;
+    }
+    tx.commit();
+    return leaves;
+}
+
+ProductFacts insertProducts(Database& db, const Options& o, const std::vector<QString>& kindCategory, Summary& summary,
+                            const std::vector<QString>& extraLeaves)
 {
     std::vector<const Kind*> kinds;
     for (const Group& g : catalogue())
@@ -474,8 +506,14 @@ ProductFacts insertProducts(Database& db, const Options& o, const std::vector<QS
                                     "top2, AvgPrice, Discount, PosDiscount) "
                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     const QString empty = QLatin1String("");
+    // Its own stream, so that the other values of the products stay the same.
+    Rng place = streamFor(o.seed, "spinfo.pbianhao");
+    const double extraShare = double(extraLeaves.size()) / double(extraLeaves.size() + kindCategory.size());
     for (int i = 0; i < o.products; ++i) {
         const int kindIndex = int(rng.below(kinds.size()));
+        QString category = kindCategory[kindIndex];
+        if (!extraLeaves.empty() && place.unit() < extraShare)
+            category = extraLeaves[place.below(extraLeaves.size())];
         const Kind& k = *kinds[kindIndex];
         const Word& brand = brands()[pick(rng, k.brands)];
         const Word& variant = pick(rng, k.variants);
@@ -506,7 +544,7 @@ ProductFacts insertProducts(Database& db, const Options& o, const std::vector<QS
         const double discount = rng.chance(0.1) ? (rng.chance(0.5) ? 0.05 : 0.1) : 0.0;
         const double commission = rng.chance(0.15) ? double(rng.between(1, 5)) / 100 : 0.0;
 
-        ins << facts.number(i) << kindCategory[kindIndex] << name << py << model << u8(variant.text) << empty
+        ins << facts.number(i) << category << name << py << model << u8(variant.text) << empty
             << u8(k.unit) << QVariant::fromValue<qlonglong>(purchase) << QVariant::fromValue<qlonglong>(price) << empty
             << barcode << stock << (inStock ? stocked : unstocked) << (inStock ? alertLevels[rng.below(3)] : 0)
             << 1000000 << QVariant::fromValue<qlonglong>(cost) << discount << commission;
@@ -699,7 +737,7 @@ Result<Summary> generateShop(const QString& dataDir, const Options& given)
         o.lastDay = QDate::currentDate();
     const int limit = numbering::MaxSequence;
     if (o.products < 0 || o.products > limit || o.customers < 0 || o.customers >= limit || o.staff < 0 ||
-        o.staff > limit || o.salesLines < 0)
+        o.staff > limit || o.salesLines < 0 || o.categories < 0 || o.categories > limit)
         return Result<Summary>::failure(QStringLiteral("数量超出范围：编号只有六位"));
     if (o.salesDays < 1)
         return Result<Summary>::failure(QStringLiteral("销售天数至少为 1"));
@@ -736,8 +774,9 @@ Result<Summary> generateShop(const QString& dataDir, const Options& given)
             db.query(QStringLiteral("PRAGMA cache_size=-262144"));
         clock.start();
         const std::vector<QString> kindCategory = insertCategories(db, s);
+        const std::vector<QString> extraLeaves = insertExtraCategories(db, o, s);
         lap("sptype");
-        const ProductFacts products = insertProducts(db, o, kindCategory, s);
+        const ProductFacts products = insertProducts(db, o, kindCategory, s, extraLeaves);
         lap("spinfo");
         People people;
         people.walkInCustomer = dm.login().DefaultCustomerNo;

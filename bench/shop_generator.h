@@ -24,6 +24,11 @@ struct Options {
     quint64 seed = 1;
     QDate lastDay;        // sales end on this day; today when not set
     int salesDays = 730;  // how far back the sales go
+    // Categories in all. Beyond the catalogue's own groups and kinds, first-
+    // level "专柜" groups of leaf categories are added (the first with 50
+    // leaves, the others with 24) and a fair share of the products is filed
+    // under them. 0 or fewer than the catalogue's own: the catalogue only.
+    int categories = 0;
 };
 
 // Small, fast and the same on every platform, unlike the standard
@@ -81,7 +86,12 @@ struct Summary {
 // One function per table; each writes its rows in one transaction through a
 // single prepared statement.
 std::vector<QString> insertCategories(Database& db, Summary& summary);  // returns leaf CataIDs by kind
-ProductFacts insertProducts(Database& db, const Options& o, const std::vector<QString>& kindCategory, Summary& summary);
+// The "专柜" groups up to o.categories; returns their leaf CataIDs.
+std::vector<QString> insertExtraCategories(Database& db, const Options& o, Summary& summary);
+// Products go to their kind's category, or, drawn from a stream of their
+// own, to one of the extra leaves in proportion to the leaves' number.
+ProductFacts insertProducts(Database& db, const Options& o, const std::vector<QString>& kindCategory, Summary& summary,
+                            const std::vector<QString>& extraLeaves = {});
 QStringList insertCustomers(Database& db, const Options& o, Summary& summary);
 QStringList insertStaff(Database& db, const Options& o, Summary& summary);
 void insertSales(Database& db, const Options& o, const ProductFacts& products, const People& people, Summary& summary);

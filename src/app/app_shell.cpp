@@ -6,6 +6,7 @@
 #include "app/messages.h"
 #include "data/data_module.h"
 #include "masterdata/staff_list_window.h"
+#include "masterdata/product_list_window.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -64,6 +65,7 @@ bool AppShell::start()
     ctx_ = std::make_unique<AppContext>(AppContext{*dm_, dataDir_, brand_, QStringLiteral("销售"), {}});
     main_ = std::make_unique<MainWindow>(*ctx_);
     documents::setStaffListOpener(openStaffPicker);
+    documents::setProductListOpener(masterdata::openProductPicker);
 
     if (const Outcome opened = db_->open(); !opened) {
         splash.reset();

@@ -8,6 +8,7 @@
 #include "data/data_module.h"
 #include "masterdata/customer_list_window.h"
 #include "masterdata/staff_list_window.h"
+#include "masterdata/product_list_window.h"
 #include "purchasing/purchasing_windows.h"
 
 #include <QDialog>
@@ -58,7 +59,7 @@ QList<Command> build()
     };
     return {
         c("jib_zyzl", "职员资料", jib, "职员资料", showStaffList),
-        c("jib_cpzl", "产品资料", jib, "产品资料"),
+        c("jib_cpzl", "产品资料", jib, "产品资料", masterdata::openProductList),
         c("jib_khzl", "客户资料", jib, "客户资料", showCustomerList),
         c("jib_gsszxmsz", "公司收支项目设置", jib, "公司收支项目设置"),
         c("jib_gsszzhsz", "公司收支帐号设置", jib, "公司收支帐号设置"),
