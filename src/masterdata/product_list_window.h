@@ -1,5 +1,7 @@
 #pragma once
 
+#include "masterdata/texts.h"
+
 #include "app/open_documents.h"
 #include "kit/list_window.h"
 #include "kit/report.h"
@@ -20,7 +22,6 @@ inline const QString ProductListSql = QStringLiteral(
     "guige as 规格,miaoshu as 描述,jiliangdanwei as 计量单位,jinjia as 进价,cankaoshoujia as 参考销售价格,beizhu as 备注,"
     "cptype as 产品种类, PosDiscount,bottom2,top2, Discount  from spinfo ");
 
-inline const QString NoDataMessage = QStringLiteral("没有数据");
 inline const QString PickerTitle = QStringLiteral("选择产品");
 inline const QString PickerStatus = QStringLiteral("双击鼠标左键或者单击鼠标右键点[选定]进行选择");
 

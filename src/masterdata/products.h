@@ -1,5 +1,7 @@
 #pragma once
 
+#include "masterdata/texts.h"
+
 #include "data/outcome.h"
 
 #include <QList>
@@ -37,7 +39,6 @@ inline const QString ProductGone = QStringLiteral("此产品已经不存在，�
 inline const QString EmptyPrice = QStringLiteral("价格不能为空");
 inline const QString CreatedMessage = QStringLiteral("新增成功！");
 inline const QString UpdatedMessage = QStringLiteral("修改成功！");
-inline const QString DeletedMessage = QStringLiteral("删除成功！");
 
 // The fields of the new and edit windows, as typed.
 struct ProductInput {

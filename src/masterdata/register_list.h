@@ -1,5 +1,7 @@
 #pragma once
 
+#include "masterdata/texts.h"
+
 #include "data/outcome.h"
 #include "kit/list_window.h"
 #include "kit/report.h"
@@ -12,9 +14,7 @@ struct AppContext;
 // statement and its windows.
 namespace masterdata {
 
-inline const QString NoDataMessage = QStringLiteral("没有数据");
 inline const QString NothingToDeleteMessage = QStringLiteral("没有记录可供删除！");
-inline const QString DeletedMessage = QStringLiteral("删除成功！");
 
 class RegisterList : public kit::ListWindow {
     Q_OBJECT
