@@ -155,6 +155,21 @@ ListQuery productLines(const QString& kind, const QString& productNo, const std:
     return {sql, rangeParams({{"leibei", kind}, {"cpbh", productNo}}, range)};
 }
 
+std::optional<StockProductInfo> productByNumber(Database& db, const QString& productNo)
+{
+    QSqlQuery q = db.query(QStringLiteral("SELECT %1 FROM spinfo WHERE bianhao = :no").arg(StockProductColumns),
+                           {{"no", productNo}});
+    if (!q.next())
+        return std::nullopt;
+    return readProduct(q);
+}
+
+QString productStatusText(const StockProductInfo& p)
+{
+    return QStringLiteral("本产品为")
+           + QStringList{p.number, p.name, p.model, p.spec, p.description, p.barcode}.join(QLatin1Char(','));
+}
+
 Outcome deletePurchaseLine(Database& db, const QString& documentNo, const QString& productNo)
 {
     Transaction tx(db);
