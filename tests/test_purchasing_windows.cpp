@@ -730,6 +730,7 @@ void PurchasingWindowsTest::shelfLifeEmptyPeriod()
     w.run();
     QCOMPARE(w.results().totalRows(), qint64(0));
     QCOMPARE(w.movements().rowCount(), 0);
+    QCOMPARE(w.movementGrid().emptyMessage(), QStringLiteral("没有数据..."));
 }
 
 // ---- commands and hooks -------------------------------------------------------

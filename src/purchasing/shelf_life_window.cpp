@@ -98,6 +98,8 @@ ShelfLifeWindow::ShelfLifeWindow(AppContext& ctx, QWidget* parent)
     movementGrid_->setObjectName(QStringLiteral("movementGrid"));
     resultGrid_->setListModel(results_);
     movementGrid_->setListModel(movements_);
+    // Without a selected line there is nothing to show, not a closed source.
+    movementGrid_->setEmptyText(QStringLiteral("没有数据..."));
     movements_->setFooter(QStringLiteral("mingcheng"), kit::FooterKind::Count);
     movements_->setFooter(QStringLiteral("Num"), kit::FooterKind::Sum);
 
