@@ -3,6 +3,7 @@
 // on a big database. Each one is measured beside a baseline and the ratios
 // are printed at the end.
 
+#include "bench_shops.h"
 #include "shop_generator.h"
 
 #include "app/first_start.h"
@@ -27,68 +28,8 @@
 
 namespace {
 
-// Fixed, so that a cached database stays valid on any day the benchmarks run.
-const QDate LastDay(2025, 6, 30);
-constexpr quint64 Seed = 20250630;
-// Bump when the generator's output changes, so old caches are not reused.
-constexpr int GeneratorVersion = 1;
+using namespace benchshops;
 
-struct ShopSize {
-    int products;
-    int customers;
-    qint64 salesLines;
-};
-
-constexpr ShopSize salesShop(qint64 lines) { return {10000, 2000, lines}; }
-constexpr ShopSize CatalogueShop{100000, 1000, 0};
-
-QString cacheRoot()
-{
-    const QString env = qEnvironmentVariable("CHENGYAN_BENCH_CACHE");
-    return env.isEmpty() ? QDir::temp().absoluteFilePath(QStringLiteral("chengyan-bench")) : env;
-}
-
-[[noreturn]] void fail(const QString& why)
-{
-    std::fprintf(stderr, "%s\n", qPrintable(why));
-    std::exit(1);
-}
-
-// The data folder of a generated shop. Built once into a scratch folder and
-// renamed when complete, so an interrupted run never leaves a half shop.
-QString shopDir(const ShopSize& size)
-{
-    const QString key = QStringLiteral("v%1-p%2-c%3-s%4-seed%5-%6")
-                            .arg(GeneratorVersion)
-                            .arg(size.products)
-                            .arg(size.customers)
-                            .arg(size.salesLines)
-                            .arg(Seed)
-                            .arg(LastDay.toString(QStringLiteral("yyyyMMdd")));
-    const QDir root(cacheRoot());
-    const QString dir = root.absoluteFilePath(key);
-    if (QFileInfo::exists(ConnectionSettings::sqliteFileIn(dir)))
-        return dir;
-    if (!QDir().mkpath(root.absolutePath()))
-        fail(QStringLiteral("无法建立缓存文件夹 %1").arg(root.absolutePath()));
-    const QString scratch = dir + QStringLiteral(".part-%1").arg(QCoreApplication::applicationPid());
-    QDir(scratch).removeRecursively();
-    std::fprintf(stderr, "生成测试数据库 %s ...\n", qPrintable(key));
-    shopgen::Options o;
-    o.products = size.products;
-    o.customers = size.customers;
-    o.salesLines = size.salesLines;
-    o.seed = Seed;
-    o.lastDay = LastDay;
-    const Result<shopgen::Summary> made = shopgen::generateShop(scratch, o);
-    if (!made)
-        fail(made.message());
-    if (!QDir().rename(scratch, dir))
-        fail(QStringLiteral("无法把 %1 改名为 %2").arg(scratch, dir));
-    return dir;
-}
-
-QString shopFile(const ShopSize& size) { return ConnectionSettings::sqliteFileIn(shopDir(size)); }
 
 // --- a. Drawing a sales document number ------------------------------------
 

@@ -1,96 +1,53 @@
-// The purchase and return lists, their details, the three summaries and the
-// shelf-life report as a person uses them, on a small shop: deleting lines,
-// date ranges, what ordinary staff may not see or do, the sums, the top
-// ten with its chart, the category tree and the expiring batches.
+// The purchasing windows as a person uses them: the purchase document, the
+// purchase return, the stock window and the two stock alerts.
 #include "app/app_context.h"
 #include "app/commands.h"
+#include "app/open_documents.h"
 #include "data/data_module.h"
-#include "kit/bar_chart.h"
 #include "kit/category_tree_view.h"
 #include "kit/grid.h"
-#include "purchasing/line_list_windows.h"
+#include "purchasing/purchase_document_window.h"
+#include "purchasing/purchase_return_window.h"
+#include "purchasing/purchasing.h"
 #include "purchasing/purchasing_windows.h"
-#include "purchasing/shelf_life_window.h"
-#include "purchasing/summary_windows.h"
+#include "purchasing/stock_alert_windows.h"
+#include "purchasing/stock_window.h"
 #include "support/dialogs.h"
 #include "support/recording_messages.h"
 #include "support/test_db.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QBrush>
-#include <QChart>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPrintPreviewDialog>
-#include <QPushButton>
-#include <QTabWidget>
+#include <QTableView>
 #include <QtTest>
-#include <tuple>
 
-using namespace purchasing;
+using purchasing::PurchaseDocumentWindow;
+using purchasing::PurchaseLinesModel;
+using purchasing::PurchaseReturnWindow;
+using purchasing::StockAlertWindow;
+using purchasing::StockWindow;
+using Col = PurchaseLinesModel::Column;
 
 namespace {
 
-const QDate Today(2024, 3, 15);
+const QDate Today(2024, 3, 5);
+const QString Admin = QStringLiteral("系统管理员");
 
-QDate march(int day)
-{
-    return QDate(2024, 3, day);
-}
-
-int rowWhere(kit::ListModel& m, const QString& field, const QVariant& value, const QString& field2 = {},
-             const QVariant& value2 = {})
-{
-    for (int r = 0; r < m.rowCount(); ++r) {
-        if (m.value(r, field).toString() != value.toString())
-            continue;
-        if (!field2.isEmpty() && m.value(r, field2).toString() != value2.toString())
-            continue;
-        return r;
-    }
-    return -1;
-}
-
-// "编号:quantity" (or "编号:net/in/out" in the net summary), sorted.
-QStringList summaryRows(SummaryWindow& w)
-{
-    kit::ListModel& m = w.model();
-    QStringList out;
-    for (int r = 0; r < m.rowCount(); ++r) {
-        QString line = m.value(r, QStringLiteral("编号")).toString() + QLatin1Char(':');
-        if (w.kind() == SummaryKind::Net)
-            line += QStringLiteral("%1/%2/%3")
-                        .arg(m.value(r, QStringLiteral("实际进货数量")).toLongLong())
-                        .arg(m.value(r, QStringLiteral("进货数量")).toLongLong())
-                        .arg(m.value(r, QStringLiteral("退货数量")).toLongLong());
-        else
-            line += QString::number(m.value(r, w.quantityField()).toLongLong());
-        out << line;
-    }
-    out.sort();
-    return out;
-}
-
-QString footerOf(kit::ListModel& m, const QString& field)
-{
-    return m.footerText(m.columnOf(field));
-}
-
-bool columnShown(kit::ListWindow& w, const QString& field)
-{
-    const int c = w.model().columnOf(field);
-    return w.model().columns()[c].visible && !w.grid().isColumnHidden(c);
-}
-
-QString textOf(const kit::Report& report, const QString& object)
-{
-    for (const kit::ReportText& t : report.texts)
-        if (t.object == object)
-            return t.text;
-    return QStringLiteral("<none>");
-}
+struct Product {
+    QString no;
+    QString barcode;
+    double stock = 0;
+    qint64 avgYuan = 0;
+    QString kind = purchasing::StockProduct;
+    QString category = QStringLiteral("T2");
+    int top = 1000000;
+    int bottom = 0;
+};
 
 } // namespace
 
@@ -100,40 +57,36 @@ private slots:
     void init();
     void cleanup();
 
-    void deletingAPurchaseLineKeepsTheOtherLine();
-    void deletingAReturnRaisesTheStock();
-    void lineAlreadyGoneIsSaidAndChangesNothing();
-    void deleteRefusals_data();
-    void deleteRefusals();
-    void queryKeepsBothEndsAndFooters();
-    void rowClickShowsTheProduct();
-    void clerkSeesNoPricesAndCannotPrint();
-    void printingNamesCompanyRangeAndDate();
-
-    void detailsBarcodeSearch();
-
-    void summarySums_data();
-    void summarySums();
-    void topTenKeepsTiesAndBindsTheChart_data();
-    void topTenKeepsTiesAndBindsTheChart();
-    void netSummaryTreeFiltersRowsAndFooters();
-    void detailsFollowTheSummaryMode();
-
-    void shelfLifeDefaultPeriodAndMovements();
-    void shelfLifeEmptyPeriod();
-
-    void commandsAndHooksOpenTheWindows_data();
-    void commandsAndHooksOpenTheWindows();
+    void purchaseRaisesStockAndCost();
+    void sameBarcodeTwiceGivesOneLine();
+    void pickerAddsAndLinesAreRemoved();
+    void zeroOrEmptyQuantityIsRefused_data();
+    void zeroOrEmptyQuantityIsRefused();
+    void failureInSecondLineLeavesNothing();
+    void returnFromStockWindowLowersStockByTheQuantity();
+    void badReturnIsRefused_data();
+    void badReturnIsRefused();
+    void returnBarcodeAndPicker();
+    void stockWindowValuesFiltersAndFooters();
+    void stockWindowOpensTheLineLists();
+    void purchaseFromStockWindowRereadsTheList();
+    void writingButtonsCheckRights_data();
+    void writingButtonsCheckRights();
+    void alertBoundaries();
+    void printing();
+    void commandsOpenTheWindows_data();
+    void commandsOpenTheWindows();
 
 private:
-    void logIn(const QString& category);
-    void addProduct(const QString& no, const QString& name, const QString& barcode, const QString& category,
-                    const QString& kind = StockProduct);
-    void addLine(const QString& doc, const QString& no, const QDate& day, int quantity, int price,
-                 const QString& kind, const QDate& expiry = {});
-    double stockOf(const QString& no);
+    void addProduct(const Product& p);
+    double stock(const QString& no);
+    Money avg(const QString& no);
+    int inoutRows() { return testdb::count(*db_, QStringLiteral("inout")); }
+    void login(const QString& category, const QStringList& rights = {});
+    int rowOf(kit::ListModel& m, const QString& no);
+    AppContext& ctx() { return *ctx_; }
 
-    QTemporaryDir dir_;
+    std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<Database> db_;
     std::unique_ptr<DataModule> dm_;
     branding::Resources brand_;
@@ -143,652 +96,739 @@ private:
 
 void PurchasingWindowsTest::init()
 {
-    db_ = testdb::prepared(dir_);
+    dir_ = std::make_unique<QTemporaryDir>();
+    db_ = testdb::prepared(*dir_);
     dm_ = std::make_unique<DataModule>(*db_);
     dm_->setClock([] { return Today; });
-    ctx_ = std::make_unique<AppContext>(AppContext{*dm_, dir_.path(), brand_, QStringLiteral("销售"), {}});
+    login(Admin);
+    dm_->login().CompanyName = QStringLiteral("小店");
+    ctx_.reset(new AppContext{*dm_, dir_->path(), brand_, QStringLiteral("销售"), {}});
     messages_ = std::make_unique<RecordingMessages>();
-    logIn(LoginContext::AdministratorName);
-
-    // T1 文具 > T2 书写; T3 其他.
-    for (const auto& [key, parent, name] : {std::tuple{"T1", "", "文具"}, {"T2", "T1", "书写"}, {"T3", "", "其他"}})
-        db_->exec(QStringLiteral("INSERT INTO sptype (CataID, ParentID, CataName) VALUES (:k, :p, :n)"),
-                  {{"k", QString::fromUtf8(key)}, {"p", QString::fromUtf8(parent)}, {"n", QString::fromUtf8(name)}});
-    addProduct(QStringLiteral("A"), QStringLiteral("铅笔"), QStringLiteral("6901"), QStringLiteral("T2"));
-    addProduct(QStringLiteral("B"), QStringLiteral("橡皮"), QStringLiteral("6902"), QStringLiteral("T3"));
-    addProduct(QStringLiteral("C"), QStringLiteral("尺子"), QStringLiteral("6903"), QStringLiteral("T2"));
-    addProduct(QStringLiteral("N"), QStringLiteral("包装费"), QStringLiteral("6909"), QStringLiteral("T3"),
-               QStringLiteral("不计库存产品"));
-
-    addLine(QStringLiteral("GSJH240220000001"), QStringLiteral("A"), QDate(2024, 2, 20), 1, 3, PurchaseKind);
-    addLine(QStringLiteral("GSJH240228000001"), QStringLiteral("C"), QDate(2024, 2, 28), 5, 3, PurchaseKind,
-            Today.addDays(8));
-    addLine(QStringLiteral("GSJH240301000001"), QStringLiteral("A"), march(1), 10, 3, PurchaseKind, Today);
-    addLine(QStringLiteral("GSTH240305000001"), QStringLiteral("A"), march(5), 3, 3, ReturnKind);
-    // One document, two products.
-    addLine(QStringLiteral("GSJH240310000001"), QStringLiteral("A"), march(10), 4, 3, PurchaseKind);
-    addLine(QStringLiteral("GSJH240310000001"), QStringLiteral("B"), march(10), 6, 2, PurchaseKind);
-    addLine(QStringLiteral("GSTH240310000001"), QStringLiteral("C"), march(10), 2, 3, ReturnKind);
-    addLine(QStringLiteral("GSJH240312000001"), QStringLiteral("B"), march(12), 1, 2, PurchaseKind, Today.addDays(7));
+    // 文具 (T1) holds 笔 (T2); 纸 (T3) stands alone.
+    const struct {
+        const char* id;
+        const char* parent;
+        const char* name;
+    } categories[] = {{"T1", "", "文具"}, {"T2", "T1", "笔"}, {"T3", "", "纸"}};
+    for (const auto& c : categories)
+        db_->exec(QStringLiteral("INSERT INTO sptype (CataID, ParentID, CataName) VALUES (:id, :p, :n)"),
+                  {{"id", QString::fromUtf8(c.id)}, {"p", QString::fromUtf8(c.parent)}, {"n", QString::fromUtf8(c.name)}});
 }
 
 void PurchasingWindowsTest::cleanup()
 {
-    setStockChangedListener({});
+    documents::setProductListOpener({});
+    purchasing::setLineListOpener({});
+    purchasing::setProductLinesOpener({});
     messages_.reset();
     ctx_.reset();
     dm_.reset();
     db_.reset();
+    dir_.reset();
 }
 
-void PurchasingWindowsTest::logIn(const QString& category)
+void PurchasingWindowsTest::login(const QString& category, const QStringList& rights)
 {
-    LoginContext& login = dm_->login();
-    login.CompanyName = QStringLiteral("澄砚文具店");
-    login.UserCategory = category;
-    login.UserName = category == LoginContext::AdministratorName ? category : QStringLiteral("张三");
-    login.UserNo = QStringLiteral("ZY000001");
+    LoginContext& l = dm_->login();
+    l.UserCategory = category;
+    l.UserName = category == Admin ? Admin : QStringLiteral("张三");
+    dm_->rights().clear();
+    for (const QString& r : rights)
+        dm_->rights().add(r, true);
 }
 
-void PurchasingWindowsTest::addProduct(const QString& no, const QString& name, const QString& barcode,
-                                       const QString& category, const QString& kind)
+void PurchasingWindowsTest::addProduct(const Product& p)
 {
-    db_->exec(QStringLiteral("INSERT INTO spinfo (bianhao, pbianhao, mingcheng, xinghao, guige, miaoshu, tiaoxingma, "
-                             "cptype, kucun, AvgPrice) VALUES (:no, :cat, :name, 'HB', '2mm', '木杆', :code, :kind, 10, :cost)"),
-              {{"no", no}, {"cat", category}, {"name", name}, {"code", barcode}, {"kind", kind},
-               {"cost", Money::fromYuan(3).toVariant()}});
+    db_->exec(QStringLiteral("INSERT INTO spinfo (bianhao, pbianhao, mingcheng, tiaoxingma, kucun, AvgPrice, cptype, top2, "
+                             "bottom2, guige, xinghao, miaoshu, cankaoshoujia) "
+                             "VALUES (:no, :cat, :name, :code, :stock, :avg, :kind, :top, :bottom, :spec, :model, :desc, :ref)"),
+              {{"no", p.no}, {"cat", p.category}, {"name", QStringLiteral("品") + p.no}, {"code", p.barcode},
+               {"stock", p.stock}, {"avg", Money::fromYuan(p.avgYuan).toVariant()}, {"kind", p.kind}, {"top", p.top},
+               {"bottom", p.bottom}, {"spec", QStringLiteral("规") + p.no}, {"model", QStringLiteral("型") + p.no},
+               {"desc", QStringLiteral("述") + p.no}, {"ref", Money::fromYuan(3).toVariant()}});
 }
 
-void PurchasingWindowsTest::addLine(const QString& doc, const QString& no, const QDate& day, int quantity, int price,
-                                    const QString& kind, const QDate& expiry)
-{
-    db_->exec(QStringLiteral("INSERT INTO inout (liushuihao, cpbh, riqi, shuliang, jtjg, leibei, OverDueDate) "
-                             "VALUES (:doc, :no, :day, :q, :price, :kind, :expiry)"),
-              {{"doc", doc}, {"no", no}, {"day", Dialect::date(day)}, {"q", quantity},
-               {"price", Money::fromYuan(price).toVariant()}, {"kind", kind}, {"expiry", Dialect::date(expiry)}});
-}
-
-double PurchasingWindowsTest::stockOf(const QString& no)
+double PurchasingWindowsTest::stock(const QString& no)
 {
     return db_->scalar(QStringLiteral("SELECT kucun FROM spinfo WHERE bianhao = :no"), {{"no", no}}).toDouble();
 }
 
-// ---- lists ------------------------------------------------------------------
-
-void PurchasingWindowsTest::deletingAPurchaseLineKeepsTheOtherLine()
+Money PurchasingWindowsTest::avg(const QString& no)
 {
-    int stockNotices = 0;
-    setStockChangedListener([&] { ++stockNotices; });
-    LineListWindow w(*ctx_, PurchaseKind, true);
-    QCOMPARE(w.objectName(), QStringLiteral("jinhuo_m_all_frm"));
-    QCOMPARE(w.windowTitle(), QStringLiteral("进货列表"));
-    QVERIFY(w.findChild<QPushButton*>(QStringLiteral("deleteButton"))->isVisibleTo(&w));
-    w.setDates(march(9), march(11));
-    w.query();
-    QCOMPARE(w.model().totalRows(), qint64(2));
-    const int row = rowWhere(w.model(), QStringLiteral("bianhao"), QStringLiteral("A"));
-    QVERIFY(row >= 0);
-    w.grid().selectRow(row);
-
-    // Cancel first: nothing happens.
-    messages_->answers.enqueue(false);
-    w.deleteCurrentLine();
-    QCOMPARE(messages_->shown.size(), 1);
-    QCOMPARE(messages_->shown[0].kind, msg::Kind::Question);
-    QCOMPARE(messages_->shown[0].title, QStringLiteral("询问：要删除吗？"));
-    QCOMPARE(messages_->shown[0].text, QStringLiteral("真的要将这条张进货明细删除吗？"));
-    QCOMPARE(stockOf(QStringLiteral("A")), 10.0);
-    QCOMPARE(w.model().totalRows(), qint64(2));
-
-    w.deleteCurrentLine();
-    QCOMPARE(messages_->lastText(), QStringLiteral("本次删除成功！"));
-    QCOMPARE(stockOf(QStringLiteral("A")), 6.0);
-    QCOMPARE(stockOf(QStringLiteral("B")), 10.0);
-    QCOMPARE(testdb::count(*db_, QStringLiteral("inout"), QStringLiteral("liushuihao = 'GSJH240310000001'")), 1);
-    QCOMPARE(testdb::count(*db_, QStringLiteral("inout"), QStringLiteral("liushuihao = 'GSJH240310000001' AND cpbh = 'B'")), 1);
-    QCOMPARE(stockNotices, 1);
-    // The whole list again, dates back to today.
-    QVERIFY(!w.range());
-    QCOMPARE(w.fromDate(), Today);
-    QCOMPARE(w.toDate(), Today);
-    QCOMPARE(w.model().totalRows(), qint64(5));
+    return Money::fromVariant(db_->scalar(QStringLiteral("SELECT AvgPrice FROM spinfo WHERE bianhao = :no"), {{"no", no}}));
 }
 
-void PurchasingWindowsTest::deletingAReturnRaisesTheStock()
+int PurchasingWindowsTest::rowOf(kit::ListModel& m, const QString& no)
 {
-    LineListWindow w(*ctx_, ReturnKind, true);
-    QCOMPARE(w.objectName(), QStringLiteral("tuihuo_m_all_frm"));
-    QCOMPARE(w.title(), QStringLiteral("退货列表"));
-    QCOMPARE(w.model().totalRows(), qint64(2));
-    const int row = rowWhere(w.model(), QStringLiteral("流水号"), QStringLiteral("GSTH240310000001"));
-    QVERIFY(row >= 0);
-
-    // Every cell on sky blue, the quantity and the amount in red.
-    const QAbstractItemModel* shown = w.grid().model();
-    const QColor skyBlue(166, 202, 240);
-    for (int c = 0; c < shown->columnCount(); ++c)
-        QCOMPARE(shown->index(row, c).data(Qt::BackgroundRole).value<QBrush>().color(), skyBlue);
-    for (const char* red : {"退货数量", "总金额"})
-        QCOMPARE(shown->index(row, w.model().columnOf(QString::fromUtf8(red))).data(Qt::ForegroundRole).value<QBrush>().color(),
-                 QColor(Qt::red));
-    QVERIFY(!shown->index(row, w.model().columnOf(QStringLiteral("产品名称"))).data(Qt::ForegroundRole).isValid());
-
-    w.grid().selectRow(row);
-    w.deleteCurrentLine();
-    QCOMPARE(messages_->shown.first().text, QStringLiteral("真的要将这条张退货明细删除吗？"));
-    QCOMPARE(messages_->lastText(), QStringLiteral("本次删除成功！"));
-    QCOMPARE(stockOf(QStringLiteral("C")), 12.0);
-    QCOMPARE(stockOf(QStringLiteral("A")), 10.0);
-    QCOMPARE(w.model().totalRows(), qint64(1));
+    for (int r = 0; r < m.rowCount(); ++r)
+        if (m.value(r, QStringLiteral("编号")).toString() == no)
+            return r;
+    return -1;
 }
 
-void PurchasingWindowsTest::lineAlreadyGoneIsSaidAndChangesNothing()
-{
-    LineListWindow w(*ctx_, PurchaseKind, true);
-    const int row = rowWhere(w.model(), QStringLiteral("流水号"), QStringLiteral("GSJH240301000001"));
-    w.grid().selectRow(row);
-    // Another till deletes it while the list shows it.
-    QVERIFY(deletePurchaseLine(*db_, QStringLiteral("GSJH240301000001"), QStringLiteral("A")).ok());
-    QCOMPARE(stockOf(QStringLiteral("A")), 0.0);
+namespace {
 
-    w.deleteCurrentLine();
-    QCOMPARE(messages_->lastText(), LineGoneMessage);
-    QCOMPARE(stockOf(QStringLiteral("A")), 0.0);
-    QCOMPARE(rowWhere(w.model(), QStringLiteral("流水号"), QStringLiteral("GSJH240301000001")), -1);
+void scan(QWidget* window, const QString& code)
+{
+    auto* field = window->findChild<QLineEdit*>(QStringLiteral("barcode"));
+    field->clear();
+    QTest::keyClicks(field, code);
+    QTest::keyClick(field, Qt::Key_Return);
 }
 
-void PurchasingWindowsTest::deleteRefusals_data()
+void setCell(PurchaseDocumentWindow& w, int row, int column, const QString& text)
 {
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("category");
-    QTest::addColumn<bool>("emptyRange");
-    QTest::addColumn<QString>("message");
-
-    const QString clerk = LoginContext::ClerkCategory, admin = LoginContext::AdministratorName;
-    QTest::newRow("clerk, purchases") << PurchaseKind << clerk << false << QStringLiteral("您的权限不够，不能操作此项！");
-    QTest::newRow("clerk, returns") << ReturnKind << clerk << false << QStringLiteral("您的权限不够，不能操作此项！");
-    QTest::newRow("manager without the list's right")
-        << PurchaseKind << LoginContext::ManagerCategory << false << QStringLiteral("您没有权限执行 \"公司进货列表\" 功能!");
-    QTest::newRow("manager without the return list's right")
-        << ReturnKind << LoginContext::ManagerCategory << false << QStringLiteral("您没有权限执行 \"公司退货列表\" 功能!");
-    QTest::newRow("empty purchase list") << PurchaseKind << admin << true << QStringLiteral("没有进货明细可供删除。");
-    QTest::newRow("empty return list") << ReturnKind << admin << true << QStringLiteral("没有退货明细可供删除。");
+    QVERIFY(w.lines().setData(w.lines().index(row, column), text));
 }
 
-void PurchasingWindowsTest::deleteRefusals()
-{
-    QFETCH(QString, kind);
-    QFETCH(QString, category);
-    QFETCH(bool, emptyRange);
-    QFETCH(QString, message);
-    logIn(category);
-    LineListWindow w(*ctx_, kind, true);
-    if (emptyRange) {
-        w.setDates(QDate(2023, 1, 1), QDate(2023, 1, 2));
-        w.query();
-        QCOMPARE(w.model().totalRows(), qint64(0));
+// A stand-in for the product list: hands the product to the open document
+// as a double-click in the list would, and remembers how it was asked to look.
+struct FakeProductList {
+    std::optional<documents::PickerLook> look;
+    documents::PickResult result{documents::Pick::NoDocument, {}};
+    documents::ProductChoice choice;
+
+    void install()
+    {
+        documents::setProductListOpener([this](AppContext&, QWidget*, const documents::PickerLook& l) {
+            look = l;
+            result = documents::handProduct(choice, nullptr);
+        });
     }
-    w.grid().selectRow(0);
-    const int lines = testdb::count(*db_, QStringLiteral("inout"));
-    w.deleteCurrentLine();
-    QCOMPARE(messages_->shown.size(), 1); // no question asked
-    QCOMPARE(messages_->lastText(), message);
-    QCOMPARE(testdb::count(*db_, QStringLiteral("inout")), lines);
-    for (const char* no : {"A", "B", "C"})
-        QCOMPARE(stockOf(QString::fromLatin1(no)), 10.0);
-}
+};
 
-void PurchasingWindowsTest::queryKeepsBothEndsAndFooters()
-{
-    LineListWindow w(*ctx_, PurchaseKind, false);
-    QVERIFY(!w.findChild<QPushButton*>(QStringLiteral("deleteButton"))->isVisibleTo(&w));
-    QCOMPARE(w.model().totalRows(), qint64(6));
-    // 1 and 10 March are both ends: 10 at 3, 4 at 3 and 6 at 2.
-    w.setDates(march(1), march(10));
-    w.query();
-    QCOMPARE(w.model().totalRows(), qint64(3));
-    QCOMPARE(w.range()->from, march(1));
-    QCOMPARE(footerOf(w.model(), QStringLiteral("产品名称")), QStringLiteral("合计："));
-    QCOMPARE(footerOf(w.model(), QStringLiteral("进货日期")), QStringLiteral("行数:3"));
-    QVERIFY(footerOf(w.model(), QStringLiteral("进货数量")).endsWith(QStringLiteral("20")));
-    QVERIFY(footerOf(w.model(), QStringLiteral("总金额")).endsWith(QStringLiteral("￥54.00")));
-    // A begin after the end finds nothing.
-    w.setDates(march(10), march(1));
-    w.query();
-    QCOMPARE(w.model().totalRows(), qint64(0));
-    // "全部产品" shows everything again.
-    auto* all = w.findChild<QPushButton*>(QStringLiteral("allButton"));
-    QCOMPARE(all->text(), QStringLiteral("全部产品"));
-    all->click();
-    QCOMPARE(w.model().totalRows(), qint64(6));
-    QVERIFY(!w.range());
-}
+} // namespace
 
-void PurchasingWindowsTest::rowClickShowsTheProduct()
+void PurchasingWindowsTest::purchaseRaisesStockAndCost()
 {
-    LineListWindow w(*ctx_, PurchaseKind, true);
+    addProduct({"CP1", "111", 5, 10});
+    addProduct({"CP2", "222", 4, 3});
+    PurchaseDocumentWindow w(ctx());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    const int row = rowWhere(w.model(), QStringLiteral("bianhao"), QStringLiteral("B"));
-    QTest::mouseClick(w.grid().viewport(), Qt::LeftButton, {}, w.grid().visualRect(w.grid().model()->index(row, 1)).center());
-    QCOMPARE(w.statusText(), QStringLiteral("本产品为B,橡皮,HB,2mm,木杆,6902"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("产品进货："));
+    QCOMPARE(w.number(), QStringLiteral("GSJH240305000001")); // the preview
+    QCOMPARE(w.lines().headerData(Col::Expiry, Qt::Horizontal).toString(), QStringLiteral("保质期至"));
+
+    scan(&w, QStringLiteral("111"));
+    scan(&w, QStringLiteral("222"));
+    QCOMPARE(w.lines().count(), 2);
+    QCOMPARE(w.lines().index(0, Col::Name).data().toString(), QStringLiteral("品CP1"));
+    QCOMPARE(w.lines().index(0, Col::Spec).data().toString(), QStringLiteral("规CP1"));
+    QCOMPARE(w.lines().index(0, Col::Model).data().toString(), QStringLiteral("型CP1"));
+    QCOMPARE(w.lines().index(1, Col::Quantity).data().toString(), QStringLiteral("1")); // 1 at 0 to start
+    QCOMPARE(w.lines().index(1, Col::Price).data().toString(), QStringLiteral("0.00"));
+    QCOMPARE(w.grid().currentIndex(), w.lines().index(1, Col::Quantity));
+
+    setCell(w, 0, Col::Price, QStringLiteral("16"));
+    setCell(w, 0, Col::Expiry, QStringLiteral("2025-01-31"));
+    setCell(w, 1, Col::Quantity, QStringLiteral("-2"));
+    setCell(w, 1, Col::Price, QStringLiteral("3.5"));
+    // The first quantity is typed into the cell editor and left open: 确定 posts it.
+    const QModelIndex q0 = w.lines().index(0, Col::Quantity);
+    w.grid().setCurrentIndex(q0);
+    w.grid().edit(q0);
+    auto* editor = qobject_cast<QLineEdit*>(w.grid().indexWidget(q0));
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("5"));
+    QCOMPARE(w.footerText(Col::Quantity), QStringLiteral("-1")); // the editor is not posted yet
+
+    // A date of yesterday: the line carries it, the number today's date.
+    w.findChild<QDateEdit*>(QStringLiteral("date"))->setDate(Today.addDays(-1));
+    QVERIFY(clickButton(&w, QStringLiteral("确定")));
+    QCOMPARE(w.result(), int(QDialog::Accepted));
+    QVERIFY(messages_->shown.isEmpty());
+    QCOMPARE(w.footerText(Col::Quantity), QStringLiteral("3"));
+    QCOMPARE(w.footerText(Col::LineTotal), QStringLiteral("73.00"));
+    QCOMPARE(w.lines().index(1, Col::LineTotal).data().toString(), QStringLiteral("-7.00"));
+    QCOMPARE(w.number(), QStringLiteral("GSJH240305000001"));
+
+    QCOMPARE(avg(QStringLiteral("CP1")), Money::fromYuan(13));
+    QCOMPARE(stock(QStringLiteral("CP1")), 10.0);
+    QCOMPARE(stock(QStringLiteral("CP2")), 2.0);
+    QSqlQuery q = db_->query(QStringLiteral("SELECT liushuihao, cpbh, riqi, shuliang, jtjg, leibei, OverDueDate FROM inout "
+                                            "ORDER BY cpbh"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("GSJH240305000001"));
+    QCOMPARE(Dialect::toDate(q.value(2)), Today.addDays(-1));
+    QCOMPARE(q.value(3).toInt(), 5);
+    QCOMPARE(Money::fromVariant(q.value(4)), Money::fromYuan(16));
+    QCOMPARE(q.value(5).toString(), QStringLiteral("进货"));
+    QCOMPARE(Dialect::toDate(q.value(6)), QDate(2025, 1, 31));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(1).toString(), QStringLiteral("CP2"));
+    QCOMPARE(q.value(3).toInt(), -2);
+    QVERIFY(q.value(6).isNull()); // no expiry given
+    QVERIFY(!q.next());
 }
 
-void PurchasingWindowsTest::clerkSeesNoPricesAndCannotPrint()
+void PurchasingWindowsTest::sameBarcodeTwiceGivesOneLine()
 {
-    logIn(LoginContext::ClerkCategory);
-    // A preview that opened by mistake is closed, and shows up as consumed.
-    DialogScript script({[](QWidget* w) { w->close(); }});
-    {
-        LineListWindow purchases(*ctx_, PurchaseKind, true);
-        QVERIFY(!columnShown(purchases, QStringLiteral("进价")));
-        QVERIFY(!columnShown(purchases, QStringLiteral("总金额")));
-        QVERIFY(columnShown(purchases, QStringLiteral("进货数量")));
-        purchases.print();
-        // After a range query the prices stay hidden.
-        purchases.setDates(march(1), march(10));
-        purchases.query();
-        QVERIFY(!columnShown(purchases, QStringLiteral("进价")));
-    }
-    {
-        LineListWindow returns(*ctx_, ReturnKind, true);
-        QVERIFY(!columnShown(returns, QStringLiteral("退货价")));
-        QVERIFY(!columnShown(returns, QStringLiteral("总金额")));
-        QVERIFY(columnShown(returns, QStringLiteral("退货数量")));
-        returns.print();
-    }
-    {
-        ProductLinesWindow details(*ctx_, PurchaseKind, QStringLiteral("A"), std::nullopt);
-        details.print();
-    }
-    {
-        SummaryWindow summary(*ctx_, SummaryKind::Net);
-        summary.print();
-    }
-    QTest::qWait(20);
-    QCOMPARE(script.pending(), 1);
-    QCOMPARE(messages_->shown.size(), 4);
-    for (const auto& shown : messages_->shown)
-        QCOMPARE(shown.text, QStringLiteral("您的权限不够，不能操作此项！"));
-}
+    addProduct({"CP1", "111", 5, 10});
+    addProduct({"CP2", "", 5, 10});                                   // no barcode
+    addProduct({"CP3", "333", 0, 0, documents::NonStockKind, "T3", 0, 0}); // the barcode takes either kind
+    PurchaseDocumentWindow w(ctx());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    scan(&w, QStringLiteral("111"));
+    setCell(w, 0, Col::Quantity, QStringLiteral("3"));
+    scan(&w, QStringLiteral("333"));
+    QCOMPARE(w.lines().count(), 2);
+    scan(&w, QStringLiteral(" 111 "));
+    QCOMPARE(w.lines().count(), 2);
+    QCOMPARE(w.lines().lines()[0].quantity, std::optional<int>(3)); // not raised
+    QCOMPARE(w.grid().currentIndex(), w.lines().index(0, Col::Quantity));
+    QCOMPARE(w.findChild<QLineEdit*>(QStringLiteral("barcode"))->text(), QStringLiteral(" 111 ")); // kept
 
-void PurchasingWindowsTest::printingNamesCompanyRangeAndDate()
-{
-    logIn(LoginContext::ManagerCategory);
-    LineListWindow list(*ctx_, ReturnKind, false);
-    kit::Report r = list.report();
-    QCOMPARE(r.name, QStringLiteral("tuihuo_m_all"));
-    QCOMPARE(r.title, QStringLiteral("退货明细报表"));
-    QCOMPARE(textOf(r, QStringLiteral("Memo16")), QStringLiteral("澄砚文具店"));
-    QCOMPARE(textOf(r, QStringLiteral("Memo4")), QStringLiteral("(全部数据)"));
-    QCOMPARE(textOf(r, QStringLiteral("Memo17")), QStringLiteral("打印日期：2024年3月15日"));
-    list.setDates(march(1), march(10));
-    list.query();
-    QCOMPARE(textOf(list.report(), QStringLiteral("Memo4")), kit::periodText(march(1), march(10)));
-
-    SummaryWindow net(*ctx_, SummaryKind::Net);
-    QCOMPARE(net.report().name, QStringLiteral("jinhuo_shiji"));
-    QCOMPARE(net.report().title, QStringLiteral("实际进货报表"));
-    QCOMPARE(textOf(net.report(), QStringLiteral("Memo22")), QStringLiteral("(全部数据)"));
-    SummaryWindow purchases(*ctx_, SummaryKind::Purchases);
-    purchases.setDates(march(2), march(9));
-    purchases.query();
-    QCOMPARE(textOf(purchases.report(), QStringLiteral("Memo14")), kit::periodText(march(2), march(9)));
-    QCOMPARE(purchases.report().name, QStringLiteral("jinhuo_all"));
-
-    ProductLinesWindow details(*ctx_, ReturnKind, QStringLiteral("A"), std::nullopt);
-    QCOMPARE(details.report().name, QStringLiteral("tuihuo_m"));
-    QCOMPARE(details.report().title, QStringLiteral("退货明细"));
-    QCOMPARE(textOf(details.report(), QStringLiteral("Memo17")), QStringLiteral("打印日期：2024年3月15日"));
-
-    // A manager gets the preview.
-    bool previewed = false;
-    DialogScript script({[&](QWidget* w) {
-        previewed = qobject_cast<QPrintPreviewDialog*>(w) != nullptr;
-        w->close();
-    }});
-    list.print();
-    QVERIFY(previewed);
+    // Unknown and blank codes only beep; a blank one does not find CP2.
+    scan(&w, QStringLiteral("999"));
+    scan(&w, QString());
+    QCOMPARE(w.lines().count(), 2);
     QVERIFY(messages_->shown.isEmpty());
 }
 
-// ---- details ----------------------------------------------------------------
-
-void PurchasingWindowsTest::detailsBarcodeSearch()
+void PurchasingWindowsTest::pickerAddsAndLinesAreRemoved()
 {
-    ProductLinesWindow w(*ctx_, ReturnKind, QStringLiteral("A"), std::nullopt);
-    QCOMPARE(w.objectName(), QStringLiteral("tuihuo_m_frm"));
-    QCOMPARE(w.title(), QStringLiteral("退货明细"));
-    QCOMPARE(w.findChild<QLabel*>(QStringLiteral("productNumber"))->text(), QStringLiteral("A"));
-    QCOMPARE(w.productText(), QStringLiteral("铅笔\nHB\n2mm\n木杆"));
-    QCOMPARE(w.model().totalRows(), qint64(1));
-    QCOMPARE(footerOf(w.model(), QStringLiteral("退货日期")), QStringLiteral("合计："));
-    QVERIFY(footerOf(w.model(), QStringLiteral("退货数量")).endsWith(QLatin1Char('3')));
-    const QAbstractItemModel* shown = w.grid().model();
-    QCOMPARE(shown->index(0, 1).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
-    QCOMPARE(shown->index(0, 0).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(166, 202, 240));
+    addProduct({"CP1", "111", 5, 10});
+    addProduct({"CP2", "222", 5, 10});
+    addProduct({"CP9", "999", 0, 0, documents::NonStockKind, "T3", 0, 0});
+    PurchaseDocumentWindow w(ctx());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
 
-    // Unknown codes and products without stock are refused; the field is
-    // emptied and the list stays.
-    for (const char* code : {"0000", "6909"}) {
-        w.barcodeEdit()->setText(QString::fromLatin1(code));
-        QTest::keyClick(w.barcodeEdit(), Qt::Key_Return);
-        QCOMPARE(messages_->lastText(), NoStockProductForBarcode);
-        QVERIFY(w.barcodeEdit()->text().isEmpty());
-        QCOMPARE(w.productNo(), QStringLiteral("A"));
+    // Before any list is registered the picker is not there yet.
+    w.addLineAction()->trigger();
+    QCOMPARE(messages_->lastText(), NotYetMessage);
+
+    FakeProductList list;
+    list.install();
+    QCOMPARE(w.addLineAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Insert));
+    QCOMPARE(w.removeLineAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    QVERIFY(!w.removeLineAction()->isEnabled());
+    for (const char* no : {"CP1", "CP2", "CP1"}) {
+        list.choice = {QString::fromUtf8(no), {}, {}, {}, {}, {}, purchasing::StockProduct, 5};
+        QTest::keyClick(&w, Qt::Key_Insert, Qt::ControlModifier);
+        QCOMPARE(list.result.pick, documents::Pick::Taken);
     }
-    w.barcodeEdit()->setText(QStringLiteral(" 6903 "));
-    QTest::keyClick(w.barcodeEdit(), Qt::Key_Return);
-    QCOMPARE(w.productNo(), QStringLiteral("C"));
-    QCOMPARE(w.productText(), QStringLiteral("尺子\nHB\n2mm\n木杆"));
-    QCOMPARE(w.model().totalRows(), qint64(1));
-    QCOMPARE(w.model().value(0, QStringLiteral("退货数量")).toInt(), 2);
+    QVERIFY(list.look && list.look->hideCategoryHeading && !list.look->hideToolbar);
+    QCOMPARE(w.lines().count(), 2);
+    QCOMPARE(w.grid().currentIndex(), w.lines().index(0, Col::Quantity));
+    QVERIFY(w.grid().hasFocus());
+    // A non-stock product is refused by the picker and stays out.
+    list.choice = {QStringLiteral("CP9"), {}, {}, {}, {}, {}, documents::NonStockKind, 0};
+    w.addLineAction()->trigger();
+    QCOMPARE(list.result.pick, documents::Pick::Refused);
+    QCOMPARE(list.result.message, documents::NoPurchaseOfNonStock);
+    QCOMPARE(w.lines().count(), 2);
+
+    setCell(w, 1, Col::Price, QStringLiteral("2"));
+    setCell(w, 1, Col::Quantity, QStringLiteral("4"));
+    QCOMPARE(w.footerText(Col::LineTotal), QStringLiteral("8.00"));
+    // 删除一笔 takes the current line; the footer follows.
+    w.grid().setCurrentIndex(w.lines().index(1, Col::Price));
+    QVERIFY(w.removeLineAction()->isEnabled());
+    QTest::keyClick(&w, Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(w.lines().count(), 1);
+    QCOMPARE(w.lines().lines()[0].productNo, QStringLiteral("CP1"));
+    QCOMPARE(w.footerText(Col::LineTotal), QStringLiteral("0.00"));
+    QCOMPARE(w.footerText(Col::Quantity), QStringLiteral("1"));
+    w.removeLineAction()->trigger();
+    QCOMPARE(w.lines().count(), 0);
+    QVERIFY(!w.removeLineAction()->isEnabled());
+
+    // 确定 with no lines writes nothing and closes; so does 取消 with lines.
+    QVERIFY(w.save());
+    QCOMPARE(inoutRows(), 0);
+    PurchaseDocumentWindow other(ctx());
+    other.show();
+    QVERIFY(other.addProduct(QStringLiteral("CP1")).ok());
+    QVERIFY(clickButton(&other, QStringLiteral("取消")));
+    QCOMPARE(other.result(), int(QDialog::Rejected));
+    QCOMPARE(inoutRows(), 0);
+    QCOMPARE(stock(QStringLiteral("CP1")), 5.0);
 }
 
-// ---- summaries --------------------------------------------------------------
-
-void PurchasingWindowsTest::summarySums_data()
+void PurchasingWindowsTest::zeroOrEmptyQuantityIsRefused_data()
 {
-    QTest::addColumn<int>("kind");
-    QTest::addColumn<QDate>("from");
-    QTest::addColumn<QDate>("to");
-    QTest::addColumn<QStringList>("rows");
-    QTest::addColumn<QStringList>("footers"); // field=footer
-
-    const int in = int(SummaryKind::Purchases), out = int(SummaryKind::Returns), net = int(SummaryKind::Net);
-    const QDate all;
-    QTest::newRow("purchases, all") << in << all << all << QStringList{"A:15", "B:7", "C:5"} << QStringList{"进货数量=27"};
-    QTest::newRow("returns, all") << out << all << all << QStringList{"A:3", "C:2"} << QStringList{"退货数量=5"};
-    QTest::newRow("net, all") << net << all << all << QStringList{"A:12/15/3", "B:7/7/0", "C:3/5/2"}
-                              << QStringList{"实际进货数量=22", "进货数量=27", "退货数量=5"};
-    QTest::newRow("purchases, 1 to 10 March") << in << march(1) << march(10) << QStringList{"A:14", "B:6"}
-                                              << QStringList{"进货数量=20"};
-    QTest::newRow("returns, 1 to 10 March") << out << march(1) << march(10) << QStringList{"A:3", "C:2"}
-                                            << QStringList{"退货数量=5"};
-    QTest::newRow("net, 1 to 10 March") << net << march(1) << march(10) << QStringList{"A:11/14/3", "B:6/6/0", "C:-2/0/2"}
-                                        << QStringList{"实际进货数量=15", "进货数量=20", "退货数量=5"};
-    QTest::newRow("purchases, nothing in range") << in << march(2) << march(9) << QStringList{} << QStringList{};
-    QTest::newRow("net, 2 to 9 March") << net << march(2) << march(9) << QStringList{"A:-3/0/3"}
-                                       << QStringList{"实际进货数量=-3"};
+    QTest::addColumn<QString>("quantity");
+    QTest::newRow("zero") << QStringLiteral("0");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("blank") << QStringLiteral("  ");
 }
 
-void PurchasingWindowsTest::summarySums()
+void PurchasingWindowsTest::zeroOrEmptyQuantityIsRefused()
 {
-    QFETCH(int, kind);
-    QFETCH(QDate, from);
-    QFETCH(QDate, to);
-    QFETCH(QStringList, rows);
-    QFETCH(QStringList, footers);
-    SummaryWindow w(*ctx_, SummaryKind(kind));
-    if (from.isValid()) {
-        w.setDates(from, to);
-        w.findChild<QPushButton*>(QStringLiteral("queryButton"))->click();
-        QCOMPARE(w.range()->to, to);
-    }
-    QCOMPARE(summaryRows(w), rows);
-    QCOMPARE(footerOf(w.model(), QStringLiteral("产品名称")), QStringLiteral("合计："));
-    for (const QString& f : footers)
-        QVERIFY2(footerOf(w.model(), f.section(QLatin1Char('='), 0, 0)).endsWith(f.section(QLatin1Char('='), 1)),
-                 qPrintable(f + QStringLiteral(" / ") + footerOf(w.model(), f.section(QLatin1Char('='), 0, 0))));
-    // "全部" goes back to all data.
-    w.findChild<QPushButton*>(QStringLiteral("allButton"))->click();
-    QVERIFY(!w.range());
+    QFETCH(QString, quantity);
+    addProduct({"CP1", "111", 5, 10});
+    addProduct({"CP2", "222", 5, 10});
+    PurchaseDocumentWindow w(ctx());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(w.addProduct(QStringLiteral("CP1")).ok());
+    QVERIFY(w.addProduct(QStringLiteral("CP2")).ok());
+    setCell(w, 1, Col::Quantity, quantity);
+    // Posting the cell is refused at once, and the line stays in editing.
+    QTRY_COMPARE(messages_->shown.size(), 1);
+    QCOMPARE(messages_->lastText(), purchasing::ZeroQuantityMessage);
+    QCOMPARE(w.grid().currentIndex(), w.lines().index(1, Col::Quantity));
+
+    // 确定 refuses it again, writes nothing and keeps the window open.
+    messages_->shown.clear();
+    QVERIFY(!w.save());
+    QCOMPARE(messages_->shown.size(), 1);
+    QCOMPARE(messages_->lastText(), purchasing::ZeroQuantityMessage);
+    QCOMPARE(w.result(), int(QDialog::Rejected));
+    QVERIFY(w.isVisible());
+    QCOMPARE(inoutRows(), 0);
+    QCOMPARE(stock(QStringLiteral("CP1")), 5.0);
+
+    // Text that is no whole number does not reach the cell.
+    QVERIFY(!w.lines().setData(w.lines().index(0, Col::Quantity), QStringLiteral("2.5")));
+    QVERIFY(!w.lines().setData(w.lines().index(0, Col::Price), QStringLiteral("-1")));
+    QVERIFY(!w.lines().setData(w.lines().index(0, Col::Expiry), QStringLiteral("2025-02-30")));
+    QCOMPARE(w.lines().lines()[0].quantity, std::optional<int>(1));
+
+    setCell(w, 1, Col::Quantity, QStringLiteral("2"));
+    QVERIFY(w.save());
+    QCOMPARE(stock(QStringLiteral("CP2")), 7.0);
+    QCOMPARE(messages_->shown.size(), 1); // nothing more was said
 }
 
-void PurchasingWindowsTest::topTenKeepsTiesAndBindsTheChart_data()
+void PurchasingWindowsTest::failureInSecondLineLeavesNothing()
 {
-    QTest::addColumn<int>("kind");
-    QTest::addColumn<QString>("objectName");
-    QTest::addColumn<QString>("chartTitle");
-    QTest::newRow("purchases") << int(SummaryKind::Purchases) << "jinhuo_all_frm" << "进货前10名示意图";
-    QTest::newRow("returns") << int(SummaryKind::Returns) << "tuihuo_all_frm" << "退货前10名示意图";
-    QTest::newRow("net") << int(SummaryKind::Net) << "jinhuo_shiji_frm" << "公司实际进货前10名示意图";
+    addProduct({"CP1", "111", 5, 10});
+    addProduct({"CP2", "222", 5, 10});
+    PurchaseDocumentWindow w(ctx());
+    w.show();
+    QVERIFY(w.addProduct(QStringLiteral("CP1")).ok());
+    QVERIFY(w.addProduct(QStringLiteral("CP2")).ok());
+    setCell(w, 0, Col::Price, QStringLiteral("16"));
+    setCell(w, 0, Col::Quantity, QStringLiteral("5"));
+    // The second product is deleted behind the window's back.
+    db_->exec(QStringLiteral("DELETE FROM spinfo WHERE bianhao = 'CP2'"));
+
+    QVERIFY(!w.save());
+    QCOMPARE(messages_->shown.size(), 1);
+    QCOMPARE(messages_->shown[0].kind, msg::Kind::Error);
+    QVERIFY2(messages_->lastText().startsWith(QStringLiteral("发生错误: ")), qPrintable(messages_->lastText()));
+    QCOMPARE(inoutRows(), 0);
+    QCOMPARE(stock(QStringLiteral("CP1")), 5.0);
+    QCOMPARE(avg(QStringLiteral("CP1")), Money::fromYuan(10));
+    // The lines stay to be mended and the number was not used up.
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.lines().count(), 2);
+    QCOMPARE(dm_->ProposeDateBillNo(QStringLiteral("liushuihao"), QStringLiteral("inout"), QStringLiteral("GSJH")),
+             QStringLiteral("GSJH240305000001"));
+    w.grid().setCurrentIndex(w.lines().index(1, Col::Name));
+    w.removeLine();
+    QVERIFY(w.save());
+    QCOMPARE(stock(QStringLiteral("CP1")), 10.0);
+    QCOMPARE(w.number(), QStringLiteral("GSJH240305000001"));
 }
 
-void PurchasingWindowsTest::topTenKeepsTiesAndBindsTheChart()
+void PurchasingWindowsTest::returnFromStockWindowLowersStockByTheQuantity()
 {
-    QFETCH(int, kind);
-    QFETCH(QString, objectName);
-    QFETCH(QString, chartTitle);
-    // Nine leaders, three tied for tenth place, one behind; all on 1 March.
-    db_->exec(QStringLiteral("DELETE FROM inout"));
-    const QList<int> quantities{20, 19, 18, 17, 16, 15, 14, 13, 12, 5, 5, 5, 4};
-    const QString lineKind = SummaryKind(kind) == SummaryKind::Returns ? ReturnKind : PurchaseKind;
-    for (int i = 0; i < quantities.size(); ++i) {
-        const QString no = QStringLiteral("P%1").arg(i + 1, 2, 10, QLatin1Char('0'));
-        addProduct(no, QStringLiteral("产品%1").arg(no), QStringLiteral("70%1").arg(i), QStringLiteral("T3"));
-        addLine(QStringLiteral("D%1").arg(i), no, march(1), quantities[i], 1, lineKind);
-    }
-    SummaryWindow w(*ctx_, SummaryKind(kind));
-    QCOMPARE(w.objectName(), objectName);
-    QCOMPARE(w.tabs().count(), 2);
-    QCOMPARE(w.tabs().tabText(0), QStringLiteral("列表"));
-    QCOMPARE(w.tabs().tabText(1), QStringLiteral("排名示意图"));
-    QCOMPARE(w.model().totalRows(), qint64(13));
+    addProduct({"CP1", "111", 3, 10});
+    addProduct({"CP2", "222", 12, 10});
+    StockWindow s(ctx(), true);
+    s.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&s));
+    const int row = rowOf(s.model(), QStringLiteral("CP2"));
+    QVERIFY(row >= 0);
+    s.grid().selectRow(row);
 
-    // Away from today, in all-data mode.
-    w.setDates(march(1), march(2));
-    w.findChild<QPushButton*>(QStringLiteral("topTenButton"))->click();
-    QVERIFY(w.showsTopTen());
-    QCOMPARE(w.model().totalRows(), qint64(12));
-    QCOMPARE(w.chart().labels().size(), 12);
-    QCOMPARE(w.chart().labels().first(), QStringLiteral("产品P01"));
-    QCOMPARE(w.chart().values().first(), 20.0);
-    QCOMPARE(w.chart().values().last(), 5.0);
-    QVERIFY(!w.chart().labels().contains(QStringLiteral("产品P13")));
-    QCOMPARE(w.chart().chart()->title(), chartTitle);
-    // Only the net summary puts the dates back to today.
-    const bool net = SummaryKind(kind) == SummaryKind::Net;
-    QCOMPARE(w.fromDate(), net ? Today : march(1));
+    DialogScript script({[&](QWidget* d) {
+        QCOMPARE(d->objectName(), QStringLiteral("tuihuo_frm"));
+        QCOMPARE(d->windowTitle(), QStringLiteral("产品退货："));
+        QCOMPARE(d->findChild<QLabel*>(QStringLiteral("productNo"))->text(), QStringLiteral("CP2"));
+        QCOMPARE(d->findChild<QLabel*>(QStringLiteral("productText"))->text(), QStringLiteral("品CP2\n型CP2\n规CP2\n述CP2"));
+        QCOMPARE(d->findChild<QLineEdit*>(QStringLiteral("barcode"))->text(), QStringLiteral("222"));
+        QCOMPARE(d->findChild<QLineEdit*>(QStringLiteral("stock"))->text(), QStringLiteral("12"));
+        QCOMPARE(d->findChild<QLineEdit*>(QStringLiteral("number"))->text(), QStringLiteral("GSTH240305000001"));
+        QCOMPARE(d->focusWidget(), d->findChild<QLineEdit*>(QStringLiteral("quantity")));
+        d->findChild<QLineEdit*>(QStringLiteral("quantity"))->setText(QStringLiteral("5"));
+        d->findChild<QLineEdit*>(QStringLiteral("price"))->setText(QStringLiteral("8.50"));
+        // A sale moves the stock while the window shows 12: the return is
+        // taken off the stock there is, not off the 12 shown.
+        db_->exec(QStringLiteral("UPDATE spinfo SET kucun = 10 WHERE bianhao = 'CP2'"));
+        clickButton(d, QStringLiteral("确定"));
+    }});
+    QVERIFY(clickButton(&s, QStringLiteral("退货")));
+    QCOMPARE(script.pending(), 0);
+    QCOMPARE(messages_->lastText(), purchasing::ReturnDoneMessage);
+    QCOMPARE(stock(QStringLiteral("CP2")), 5.0);
+    QCOMPARE(avg(QStringLiteral("CP2")), Money::fromYuan(10));
+    QCOMPARE(stock(QStringLiteral("CP1")), 3.0);
+    QSqlQuery q = db_->query(QStringLiteral("SELECT liushuihao, cpbh, shuliang, jtjg, leibei, riqi FROM inout"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("GSTH240305000001"));
+    QCOMPARE(q.value(1).toString(), QStringLiteral("CP2"));
+    QCOMPARE(q.value(2).toInt(), 5);
+    QCOMPARE(Money::fromVariant(q.value(3)), Money::fromUnits(85000));
+    QCOMPARE(q.value(4).toString(), QStringLiteral("退货"));
+    QCOMPARE(Dialect::toDate(q.value(5)), Today);
+    QVERIFY(!q.next());
+    // The stock window read its list again and kept the product current.
+    QCOMPARE(s.grid().currentRow(), rowOf(s.model(), QStringLiteral("CP2")));
+    QCOMPARE(s.model().value(s.grid().currentRow(), QStringLiteral("库存数量")).toDouble(), 5.0);
 
-    // In a range without lines, the top ten is empty.
-    w.setDates(march(2), march(3));
-    w.query();
-    w.findChild<QPushButton*>(QStringLiteral("topTenButton"))->click();
-    QCOMPARE(w.model().totalRows(), qint64(0));
-    QVERIFY(w.chart().labels().isEmpty());
-    QCOMPARE(w.fromDate(), march(2));
+    // A return larger than the stock leaves it negative.
+    PurchaseReturnWindow more(ctx(), QStringLiteral("CP1"));
+    more.findChild<QLineEdit*>(QStringLiteral("quantity"))->setText(QStringLiteral("20"));
+    QVERIFY(more.confirm());
+    QCOMPARE(stock(QStringLiteral("CP1")), -17.0);
+    QCOMPARE(more.number(), QStringLiteral("GSTH240305000002"));
 }
 
-void PurchasingWindowsTest::netSummaryTreeFiltersRowsAndFooters()
+void PurchasingWindowsTest::badReturnIsRefused_data()
 {
-    SummaryWindow w(*ctx_, SummaryKind::Net);
-    kit::CategoryTreeView* tree = w.categoryTree();
-    QVERIFY(tree);
-    QVERIFY(!w.detailsAction());
-    QCOMPARE(tree->rootItem()->text(0), QStringLiteral("所有"));
-    QVERIFY(tree->selectKey(QStringLiteral("T1"))); // with its child T2: A and C
-    QCOMPARE(summaryRows(w), QStringList({"A:12/15/3", "C:3/5/2"}));
-    QVERIFY(footerOf(w.model(), QStringLiteral("实际进货数量")).endsWith(QStringLiteral("15")));
-    QVERIFY(footerOf(w.model(), QStringLiteral("进货数量")).endsWith(QStringLiteral("20")));
-    QVERIFY(footerOf(w.model(), QStringLiteral("退货数量")).endsWith(QStringLiteral("5")));
-    // The filter stays through a range query.
-    w.setDates(march(1), march(10));
-    w.query();
-    QCOMPARE(summaryRows(w), QStringList({"A:11/14/3", "C:-2/0/2"}));
-    tree->setCurrentItem(tree->rootItem());
-    QCOMPARE(summaryRows(w), QStringList({"A:11/14/3", "B:6/6/0", "C:-2/0/2"}));
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("focus");
+    const QString q = purchasing::ReturnQuantityMessage, p = purchasing::ReturnPriceMessage;
+    QTest::newRow("no product") << QString() << "3" << "1" << purchasing::ChooseProductMessage << "barcode";
+    QTest::newRow("zero") << "CP1" << "0" << "1" << q << "quantity";
+    QTest::newRow("empty quantity") << "CP1" << "" << "1" << q << "quantity";
+    QTest::newRow("fraction") << "CP1" << "2.5" << "1" << q << "quantity";
+    QTest::newRow("two points") << "CP1" << "1.." << "1" << q << "quantity";
+    QTest::newRow("empty price") << "CP1" << "3" << "" << p << "price";
+    QTest::newRow("bad price") << "CP1" << "3" << "1.2.3" << p << "price";
 }
 
-void PurchasingWindowsTest::detailsFollowTheSummaryMode()
+void PurchasingWindowsTest::badReturnIsRefused()
 {
-    // What the details window lists when it opens, then after a barcode
-    // search for B.
-    QStringList dates;
-    qint64 afterSearch = -1;
-    QString opened;
-    auto inspect = [&](QWidget* d) {
-        opened = d->objectName();
-        auto* details = qobject_cast<ProductLinesWindow*>(d);
-        QVERIFY(details);
-        dates.clear();
-        const QString field = details->model().columns()[0].field;
-        for (int r = 0; r < details->model().rowCount(); ++r)
-            dates << Dialect::toDate(details->model().value(r, field)).toString(Qt::ISODate);
-        dates.sort();
-        details->barcodeEdit()->setText(QStringLiteral("6902"));
-        details->lookUpBarcode();
-        afterSearch = details->model().totalRows();
-        d->close();
+    QFETCH(QString, product);
+    QFETCH(QString, quantity);
+    QFETCH(QString, price);
+    QFETCH(QString, message);
+    QFETCH(QString, focus);
+    addProduct({"CP1", "111", 12, 10});
+    PurchaseReturnWindow w(ctx(), product);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.productNo(), product);
+    w.findChild<QLineEdit*>(QStringLiteral("quantity"))->setText(quantity);
+    w.findChild<QLineEdit*>(QStringLiteral("price"))->setText(price);
+    QVERIFY(clickButton(&w, QStringLiteral("确定")));
+    QVERIFY(!w.confirmed());
+    QCOMPARE(messages_->shown.size(), 1);
+    QCOMPARE(messages_->lastText(), message);
+    QCOMPARE(w.focusWidget(), w.findChild<QLineEdit*>(focus));
+    QVERIFY(w.isVisible());
+    QCOMPARE(inoutRows(), 0);
+    QCOMPARE(stock(QStringLiteral("CP1")), 12.0);
+    // 取消 writes nothing either.
+    QVERIFY(clickButton(&w, QStringLiteral("取消")));
+    QCOMPARE(inoutRows(), 0);
+}
+
+void PurchasingWindowsTest::returnBarcodeAndPicker()
+{
+    addProduct({"CP1", "111", 12, 10});
+    addProduct({"CP9", "999", 0, 0, documents::NonStockKind, "T3", 0, 0});
+    PurchaseReturnWindow w(ctx());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto* barcode = w.findChild<QLineEdit*>(QStringLiteral("barcode"));
+    QCOMPARE(w.findChild<QLabel*>(QStringLiteral("productNo"))->text(), QStringLiteral("产品编号"));
+    QCOMPARE(w.findChild<QLabel*>(QStringLiteral("productText"))->text(), QStringLiteral("产品"));
+
+    scan(&w, QStringLiteral("999")); // a non-stock product
+    QCOMPARE(messages_->lastText(), purchasing::NoStockProductForBarcode);
+    QCOMPARE(barcode->text(), QString());
+    QCOMPARE(w.focusWidget(), barcode);
+    QVERIFY(w.productNo().isEmpty());
+
+    scan(&w, QStringLiteral("111"));
+    QCOMPARE(w.productNo(), QStringLiteral("CP1"));
+    QCOMPARE(w.findChild<QLineEdit*>(QStringLiteral("stock"))->text(), QStringLiteral("12"));
+    auto* quantity = w.findChild<QLineEdit*>(QStringLiteral("quantity"));
+    QCOMPARE(w.focusWidget(), quantity);
+    // Enter moves on from field to field.
+    auto* price = w.findChild<QLineEdit*>(QStringLiteral("price"));
+    price->setFocus();
+    QTest::keyClick(price, Qt::Key_Return);
+    QCOMPARE(w.focusWidget(), quantity);
+    // Amount fields take digits and the point only.
+    quantity->clear();
+    QTest::keyClicks(quantity, QStringLiteral("-4a.5"));
+    QCOMPARE(quantity->text(), QStringLiteral("4.5"));
+
+    // 选择产品 opens the picker without tool bar; non-stock products stay out.
+    FakeProductList list;
+    list.install();
+    list.choice = {QStringLiteral("CP9"), {}, {}, {}, {}, {}, documents::NonStockKind, 0};
+    QVERIFY(clickButton(&w, QStringLiteral("选择产品")));
+    QVERIFY(list.look && list.look->hideToolbar);
+    QCOMPARE(list.result.message, documents::NoReturnOfNonStock);
+    QCOMPARE(w.productNo(), QStringLiteral("CP1"));
+    db_->exec(QStringLiteral("UPDATE spinfo SET kucun = 7 WHERE bianhao = 'CP1'"));
+    list.choice = {QStringLiteral("CP1"), {}, {}, {}, {}, {}, purchasing::StockProduct, 12};
+    QVERIFY(clickButton(&w, QStringLiteral("选择产品")));
+    QCOMPARE(list.result.pick, documents::Pick::Taken);
+    QCOMPARE(w.findChild<QLineEdit*>(QStringLiteral("stock"))->text(), QStringLiteral("7")); // read afresh
+}
+
+void PurchasingWindowsTest::stockWindowValuesFiltersAndFooters()
+{
+    addProduct({"CPA", "a1", -3, 10, purchasing::StockProduct, "T2"});
+    addProduct({"CPB", "b1", 0, 5, purchasing::StockProduct, "T1"});
+    addProduct({"CPC", "c1", 4, 2, purchasing::StockProduct, "T3"});
+    addProduct({"CPD", "d1", 0, 0, documents::NonStockKind, "T3", 0, 0});
+    StockWindow s(ctx(), true);
+    s.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&s));
+    QCOMPARE(s.objectName(), QStringLiteral("kucun_frm"));
+    QCOMPARE(s.windowTitle(), QStringLiteral("库存管理"));
+    kit::ListModel& m = s.model();
+    QCOMPARE(m.totalRows(), 3); // no non-stock product
+    QCOMPARE(rowOf(m, QStringLiteral("CPD")), -1);
+    const int a = rowOf(m, QStringLiteral("CPA"));
+    QCOMPARE(m.index(a, m.columnOf(QStringLiteral("库存金额"))).data().toString(), QStringLiteral("￥0.00"));
+    QCOMPARE(m.index(rowOf(m, QStringLiteral("CPC")), m.columnOf(QStringLiteral("库存金额"))).data().toString(),
+             QStringLiteral("￥8.00"));
+    QCOMPARE(m.index(a, m.columnOf(QStringLiteral("进价"))).data().toString(), QStringLiteral("￥10.00"));
+    QCOMPARE(m.footerText(m.columnOf(QStringLiteral("产品名称"))), QStringLiteral("行数:3"));
+    QCOMPARE(m.footerText(m.columnOf(QStringLiteral("库存数量"))), QStringLiteral("合计:1.00"));
+    QCOMPARE(m.footerText(m.columnOf(QStringLiteral("库存金额"))), QStringLiteral("合计:￥8.00"));
+    QCOMPARE(m.headerData(m.columnOf(QStringLiteral("库存数量")), Qt::Horizontal).toString(), QStringLiteral("库存量"));
+
+    // The tree: 文具 covers 笔 below it; the root shows everything again.
+    kit::CategoryTreeView& tree = s.tree();
+    QCOMPARE(tree.rootItem()->text(0), QStringLiteral("全部产品"));
+    QVERIFY(tree.selectKey(QStringLiteral("T1")));
+    QCOMPARE(m.totalRows(), 2);
+    QCOMPARE(m.footerText(m.columnOf(QStringLiteral("库存数量"))), QStringLiteral("合计:-3.00"));
+    QVERIFY(tree.selectKey(QStringLiteral("T3")));
+    QCOMPARE(m.totalRows(), 1);
+    tree.setCurrentItem(tree.rootItem());
+    QCOMPARE(m.totalRows(), 3);
+
+    // The search box also looks into columns that are not shown (型号).
+    QLineEdit* search = s.searchBox();
+    search->setText(QStringLiteral("型CPC"));
+    QTest::keyClick(search, Qt::Key_Return);
+    QCOMPARE(m.totalRows(), 1);
+    search->clear();
+    QTest::keyClick(search, Qt::Key_Return);
+    QCOMPARE(m.totalRows(), 3);
+
+    // 去除零库存商品 keeps the negative stock; 刷新 keeps that statement.
+    QVERIFY(clickButton(&s, QStringLiteral("去除零库存商品")));
+    QCOMPARE(m.totalRows(), 2);
+    QCOMPARE(rowOf(m, QStringLiteral("CPB")), -1);
+    QVERIFY(rowOf(m, QStringLiteral("CPA")) >= 0);
+    db_->exec(QStringLiteral("UPDATE spinfo SET kucun = 1 WHERE bianhao = 'CPB'"));
+    QVERIFY(clickButton(&s, QStringLiteral("刷新")));
+    QCOMPARE(m.totalRows(), 3);
+}
+
+void PurchasingWindowsTest::stockWindowOpensTheLineLists()
+{
+    addProduct({"CP1", "111", 3, 10});
+    addProduct({"CP2", "222", 8, 10});
+    StockWindow s(ctx(), false);
+    s.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&s));
+    // Until the lists register themselves they are not there yet.
+    QVERIFY(clickButton(&s, QStringLiteral("所有进货明细")));
+    QCOMPARE(messages_->lastText(), NotYetMessage);
+
+    QStringList calls;
+    purchasing::setLineListOpener([&](AppContext&, QWidget* parent, const QString& kind, bool allowDelete) {
+        QCOMPARE(parent, static_cast<QWidget*>(&s));
+        calls << QStringLiteral("list %1 %2").arg(kind).arg(allowDelete);
+        // A deletion there moves the stock shown here.
+        db_->exec(QStringLiteral("UPDATE spinfo SET kucun = 1 WHERE bianhao = 'CP2'"));
+    });
+    purchasing::setProductLinesOpener(
+        [&](AppContext&, QWidget*, const QString& kind, const QString& no, std::optional<purchasing::DateRange> range) {
+            calls << QStringLiteral("lines %1 %2 %3").arg(kind, no).arg(range.has_value());
+        });
+    QVERIFY(clickButton(&s, QStringLiteral("所有退货明细")));
+    QVERIFY(clickButton(&s, QStringLiteral("所有进货明细")));
+    QCOMPARE(s.model().value(rowOf(s.model(), QStringLiteral("CP2")), QStringLiteral("库存数量")).toDouble(), 1.0);
+
+    s.grid().selectRow(rowOf(s.model(), QStringLiteral("CP2")));
+    QMenu* menu = s.grid().contextMenu();
+    for (const char* entry : {"查看进货明细", "查看退货明细"})
+        for (QAction* a : menu->actions())
+            if (a->text() == QString::fromUtf8(entry))
+                a->trigger();
+    QCOMPARE(calls, (QStringList{"list 退货 1", "list 进货 1", "lines 进货 CP2 0", "lines 退货 CP2 0"}));
+}
+
+void PurchasingWindowsTest::purchaseFromStockWindowRereadsTheList()
+{
+    addProduct({"CP1", "111", 3, 10});
+    StockWindow s(ctx(), true);
+    s.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&s));
+    DialogScript script({[&](QWidget* d) {
+        QCOMPARE(d->objectName(), QStringLiteral("jinhuo_frm"));
+        auto* doc = qobject_cast<PurchaseDocumentWindow*>(d);
+        scan(doc, QStringLiteral("111"));
+        setCell(*doc, 0, Col::Quantity, QStringLiteral("4"));
+        setCell(*doc, 0, Col::Price, QStringLiteral("10"));
+        clickButton(d, QStringLiteral("确定"));
+    }});
+    QVERIFY(clickButton(&s, QStringLiteral("进货"))); // the tool button shows "  进货  " trimmed
+    QCOMPARE(script.pending(), 0);
+    QCOMPARE(stock(QStringLiteral("CP1")), 7.0);
+    QCOMPARE(s.model().value(0, QStringLiteral("库存数量")).toDouble(), 7.0);
+}
+
+void PurchasingWindowsTest::writingButtonsCheckRights_data()
+{
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QStringList>("rights");
+    QTest::addColumn<bool>("products");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("message");
+    const QString clerk = LoginContext::ClerkCategory, manager = LoginContext::ManagerCategory;
+    const QString buy = QStringLiteral("公司进货单据"), back = QStringLiteral("公司退货单据");
+    const QString noRight = purchasing::NoRightMessage;
+    QTest::newRow("clerk buys") << clerk << QStringList{buy, back} << true << "进货" << noRight;
+    QTest::newRow("clerk returns") << clerk << QStringList{buy, back} << true << "退货" << noRight;
+    QTest::newRow("clerk prints") << clerk << QStringList{} << true << "打印" << noRight;
+    QTest::newRow("no purchase right") << manager << QStringList{back} << true << "进货"
+                                       << QStringLiteral("您没有权限执行 \"公司进货单据\" 功能!");
+    QTest::newRow("no return right") << manager << QStringList{buy} << true << "退货"
+                                     << QStringLiteral("您没有权限执行 \"公司退货单据\" 功能!");
+    QTest::newRow("empty list buys") << manager << QStringList{buy} << false << "进货" << purchasing::OnlyStockPurchase;
+    QTest::newRow("empty list returns") << Admin << QStringList{} << false << "退货" << purchasing::OnlyStockReturn;
+}
+
+void PurchasingWindowsTest::writingButtonsCheckRights()
+{
+    QFETCH(QString, category);
+    QFETCH(QStringList, rights);
+    QFETCH(bool, products);
+    QFETCH(QString, button);
+    QFETCH(QString, message);
+    if (products)
+        addProduct({"CP1", "111", 3, 10});
+    login(category, rights);
+    StockWindow s(ctx(), true);
+    s.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&s));
+    DialogScript script({[](QWidget* d) { d->close(); }});
+    QVERIFY(clickButton(&s, button));
+    QCOMPARE(messages_->shown.size(), 1);
+    QCOMPARE(messages_->lastText(), message);
+    QCOMPARE(script.pending(), 1); // no window opened
+    QCOMPARE(inoutRows(), 0);
+}
+
+void PurchasingWindowsTest::alertBoundaries()
+{
+    addProduct({"P0", "", 0, 1});                                    // default levels: at the lower one
+    addProduct({"P1", "", 1, 1});                                    // in neither
+    addProduct({"P2", "", 50, 1, purchasing::StockProduct, "T2", 50, 0}); // at the upper one
+    addProduct({"P3", "", 60, 1, purchasing::StockProduct, "T2", 50, 0}); // above it
+    addProduct({"P4", "", -2, 1, purchasing::StockProduct, "T2", 1000000, 5});
+    addProduct({"NS", "", 0, 0, documents::NonStockKind, "T3", 0, 0});
+    StockAlertWindow upper(ctx(), StockAlertWindow::Level::Upper);
+    StockAlertWindow lower(ctx(), StockAlertWindow::Level::Lower);
+    QCOMPARE(upper.objectName(), QStringLiteral("top_kucun_frm"));
+    QCOMPARE(upper.windowTitle(), QStringLiteral("查看：  上限库存预警     "));
+    QCOMPARE(upper.title(), QStringLiteral("上限库存预警 "));
+    QCOMPARE(lower.objectName(), QStringLiteral("bottom_kucun_frm"));
+    QCOMPARE(lower.windowTitle(), QStringLiteral("查看：  下限库存预警     "));
+    QCOMPARE(lower.title(), QStringLiteral("下限库存预警  "));
+
+    auto gaps = [](kit::ListModel& m, const QString& field) {
+        QMap<QString, double> out;
+        for (int r = 0; r < m.rowCount(); ++r)
+            out.insert(m.value(r, QStringLiteral("编号")).toString(), m.value(r, field).toDouble());
+        return out;
     };
+    QCOMPARE(gaps(upper.model(), QStringLiteral("超出数量")), (QMap<QString, double>{{"P2", 0}, {"P3", 10}}));
+    QCOMPARE(gaps(lower.model(), QStringLiteral("不足数量")), (QMap<QString, double>{{"P0", 0}, {"P4", 7}}));
+    kit::ListModel& m = lower.model();
+    QCOMPARE(m.footerText(m.columnOf(QStringLiteral("编号"))), QStringLiteral("合计："));
+    QCOMPARE(m.footerText(m.columnOf(QStringLiteral("产品名称"))), QStringLiteral("行数:2"));
+    QCOMPARE(m.headerData(m.columnOf(QStringLiteral("下限预警数量")), Qt::Horizontal).toString(),
+             QStringLiteral("下限预警数量"));
 
-    SummaryWindow purchases(*ctx_, SummaryKind::Purchases);
-    purchases.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&purchases));
-    purchases.grid().selectRow(rowWhere(purchases.model(), QStringLiteral("编号"), QStringLiteral("A")));
-    {
-        DialogScript script({inspect});
-        purchases.detailsAction()->trigger();
-        QCOMPARE(script.pending(), 0);
-    }
-    QCOMPARE(opened, QStringLiteral("jinhuo_m_frm"));
-    QCOMPARE(dates, QStringList({"2024-02-20", "2024-03-01", "2024-03-10"}));
-    QCOMPARE(afterSearch, qint64(2));
-
-    purchases.setDates(march(1), march(9));
-    purchases.query();
-    purchases.grid().selectRow(rowWhere(purchases.model(), QStringLiteral("编号"), QStringLiteral("A")));
-    {
-        DialogScript script({inspect});
-        purchases.openDetails();
-        QCOMPARE(script.pending(), 0);
-    }
-    QCOMPARE(dates, QStringList({"2024-03-01"}));
-    QCOMPARE(afterSearch, qint64(2)); // the new product: all its lines
-
-    // A double-click in the return summary opens the return details.
-    SummaryWindow returns(*ctx_, SummaryKind::Returns);
-    returns.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&returns));
-    const int row = rowWhere(returns.model(), QStringLiteral("编号"), QStringLiteral("C"));
-    const QPoint at = returns.grid().visualRect(returns.grid().model()->index(row, 1)).center();
-    {
-        DialogScript script({inspect});
-        QTest::mouseClick(returns.grid().viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(returns.grid().viewport(), Qt::LeftButton, {}, at);
-        QCOMPARE(script.pending(), 0);
-    }
-    QCOMPARE(opened, QStringLiteral("tuihuo_m_frm"));
-    QCOMPARE(dates, QStringList({"2024-03-10"}));
-
-    // An empty summary opens nothing.
-    returns.setDates(QDate(2023, 1, 1), QDate(2023, 1, 1));
-    returns.query();
-    DialogScript none({[](QWidget* w) { w->close(); }});
-    returns.openDetails();
-    QTest::qWait(20);
-    QCOMPARE(none.pending(), 1);
+    upper.show();
+    QVERIFY(clickButton(&upper, QStringLiteral("返回")));
+    QVERIFY(!upper.isVisible());
 }
 
-// ---- shelf life -------------------------------------------------------------
-
-void PurchasingWindowsTest::shelfLifeDefaultPeriodAndMovements()
+void PurchasingWindowsTest::printing()
 {
-    ShelfLifeWindow w(*ctx_);
-    QCOMPARE(w.objectName(), QStringLiteral("frmGoodsOverDueRpt"));
-    QCOMPARE(w.windowTitle(), QStringLiteral("保质期管理"));
-    QCOMPARE(w.fromEdit()->date(), Today);
-    QCOMPARE(w.toEdit()->date(), Today.addDays(7));
-    // A expires today, B in 7 days; C's batch in 8 days is not shown.
-    QStringList found;
-    for (int r = 0; r < w.results().rowCount(); ++r)
-        found << w.results().value(r, QStringLiteral("产品")).toString();
-    found.sort();
-    QCOMPARE(found, QStringList({QStringLiteral("橡皮"), QStringLiteral("铅笔")}));
+    addProduct({"P0", "", 0, 1});
+    StockWindow s(ctx(), true);
+    kit::Report r = s.report();
+    QCOMPARE(r.name, QStringLiteral("kucun"));
+    QCOMPARE(r.title, QStringLiteral("库存报表"));
+    QCOMPARE(r.texts.size(), 2);
+    QCOMPARE(r.texts[0].object, QStringLiteral("Memo16"));
+    QCOMPARE(r.texts[0].text, QStringLiteral("小店"));
+    QCOMPARE(r.texts[1].object, QStringLiteral("Memo17"));
+    QCOMPARE(r.texts[1].text, QStringLiteral("打印日期：2024年3月5日"));
+    QCOMPARE(r.source, static_cast<const kit::TableSource*>(&s.model()));
 
-    // A's batch of 1 March: that purchase (10), the return of 5 March (-3)
-    // and the purchase of 10 March (4); not the one of 20 February.
-    const int row = rowWhere(w.results(), QStringLiteral("bianhao"), QStringLiteral("A"));
-    w.resultGrid().selectRow(row);
-    QCOMPARE(w.movements().totalRows(), qint64(3));
-    QCOMPARE(footerOf(w.movements(), QStringLiteral("mingcheng")), QStringLiteral("行数:3"));
-    QVERIFY2(footerOf(w.movements(), QStringLiteral("Num")).endsWith(QStringLiteral("11")),
-             qPrintable(footerOf(w.movements(), QStringLiteral("Num"))));
-    QCOMPARE(w.movements().columns()[1].title, QStringLiteral("进退货数量"));
+    StockAlertWindow lower(ctx(), StockAlertWindow::Level::Lower);
+    r = lower.report();
+    QCOMPARE(r.name, QStringLiteral("bottom_list"));
+    QCOMPARE(r.title, QStringLiteral("下限库存预警   "));
+    QCOMPARE(r.texts.size(), 3);
+    QCOMPARE(r.texts[1].object, QStringLiteral("Memo13"));
+    QCOMPARE(r.texts[1].text, QStringLiteral("下限库存预警   "));
+    StockAlertWindow upper(ctx(), StockAlertWindow::Level::Upper);
+    QCOMPARE(upper.report().name, QStringLiteral("top_list"));
+    QCOMPARE(upper.report().texts[1].text, QStringLiteral("上限库存预警 "));
 
-    const int other = rowWhere(w.results(), QStringLiteral("bianhao"), QStringLiteral("B"));
-    w.resultGrid().selectRow(other);
-    QCOMPARE(w.movements().totalRows(), qint64(1));
-
-    // Moving the period to 8 days ahead finds C instead.
-    w.fromEdit()->setDate(Today.addDays(8));
-    w.toEdit()->setDate(Today.addDays(8));
-    w.findChild<QPushButton*>(QStringLiteral("runButton"))->click();
-    QCOMPARE(w.results().totalRows(), qint64(1));
-    QCOMPARE(w.results().value(0, QStringLiteral("bianhao")).toString(), QStringLiteral("C"));
-    // The first row's movements are read at once: the purchase and the return.
-    QCOMPARE(w.movements().totalRows(), qint64(2));
-    QVERIFY(footerOf(w.movements(), QStringLiteral("Num")).endsWith(QStringLiteral("3")));
+    // 打印 opens the preview for anyone but ordinary staff.
+    lower.show();
+    DialogScript script({[](QWidget* d) {
+        QVERIFY(qobject_cast<QPrintPreviewDialog*>(d));
+        QCOMPARE(d->windowTitle(), QStringLiteral("下限库存预警   "));
+        d->close();
+    }});
+    QVERIFY(clickButton(&lower, QStringLiteral("打印")));
+    QCOMPARE(script.pending(), 0);
+    QVERIFY(messages_->shown.isEmpty());
+    login(LoginContext::ClerkCategory);
+    QVERIFY(clickButton(&lower, QStringLiteral("打印")));
+    QCOMPARE(messages_->lastText(), purchasing::NoRightMessage);
 }
 
-void PurchasingWindowsTest::shelfLifeEmptyPeriod()
+void PurchasingWindowsTest::commandsOpenTheWindows_data()
 {
-    ShelfLifeWindow w(*ctx_);
-    QVERIFY(w.movements().totalRows() > 0);
-    w.fromEdit()->setDate(QDate(2025, 1, 1));
-    w.toEdit()->setDate(QDate(2025, 1, 31));
-    w.run();
-    QCOMPARE(w.results().totalRows(), qint64(0));
-    QCOMPARE(w.movements().rowCount(), 0);
-    QCOMPARE(w.movementGrid().emptyMessage(), QStringLiteral("没有数据..."));
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<bool>("documentButtons");
+    QTest::newRow("purchase") << "公司进货单据" << "jinhuo_frm" << false;
+    QTest::newRow("return") << "公司退货单据" << "tuihuo_frm" << false;
+    QTest::newRow("stock") << "库存管理" << "kucun_frm" << true;
+    QTest::newRow("real stock") << "实际库存" << "kucun_frm" << false;
+    QTest::newRow("upper") << "上限库存预警" << "top_kucun_frm" << false;
+    QTest::newRow("lower") << "下限库存预警" << "bottom_kucun_frm" << false;
 }
 
-// ---- commands and hooks -------------------------------------------------------
-
-void PurchasingWindowsTest::commandsAndHooksOpenTheWindows_data()
-{
-    QTest::addColumn<QString>("caption"); // empty: through the hooks
-    QTest::addColumn<QString>("hook");
-    QTest::addColumn<QString>("objectName");
-    QTest::addColumn<bool>("deleteShown");
-    QTest::newRow("公司进货列表") << "公司进货列表" << "" << "jinhuo_m_all_frm" << true;
-    QTest::newRow("公司退货列表") << "公司退货列表" << "" << "tuihuo_m_all_frm" << true;
-    QTest::newRow("进货明细") << "进货明细" << "" << "jinhuo_m_all_frm" << false;
-    QTest::newRow("退货明细") << "退货明细" << "" << "tuihuo_m_all_frm" << false;
-    QTest::newRow("进货汇总") << "进货汇总" << "" << "jinhuo_all_frm" << false;
-    QTest::newRow("退货汇总") << "退货汇总" << "" << "tuihuo_all_frm" << false;
-    QTest::newRow("实际进货") << "实际进货" << "" << "jinhuo_shiji_frm" << false;
-    QTest::newRow("实际进货统计") << "实际进货统计" << "" << "jinhuo_shiji_frm" << false;
-    QTest::newRow("保质期") << "保质期" << "" << "frmGoodsOverDueRpt" << false;
-    QTest::newRow("hook: all returns") << "" << "lineList" << "tuihuo_m_all_frm" << true;
-    QTest::newRow("hook: product purchases") << "" << "productLines" << "jinhuo_m_frm" << false;
-}
-
-void PurchasingWindowsTest::commandsAndHooksOpenTheWindows()
+void PurchasingWindowsTest::commandsOpenTheWindows()
 {
     QFETCH(QString, caption);
-    QFETCH(QString, hook);
-    QFETCH(QString, objectName);
-    QFETCH(bool, deleteShown);
-    installListWindows();
-    bool deleteVisible = false;
-    qint64 rows = -1;
-    DialogScript script({[&](QWidget* w) {
-        if (auto* b = w->findChild<QPushButton*>(QStringLiteral("deleteButton")))
-            deleteVisible = b->isVisible();
-        if (auto* list = qobject_cast<kit::ListWindow*>(w))
-            rows = list->model().totalRows();
-        w->close();
+    QFETCH(QString, window);
+    QFETCH(bool, documentButtons);
+    DialogScript script({[&](QWidget* d) {
+        if (auto* s = qobject_cast<StockWindow*>(d)) {
+            QCOMPARE(s->purchaseAction()->isVisible(), documentButtons);
+            QCOMPARE(s->returnAction()->isVisible(), documentButtons);
+        }
+        d->close();
     }});
-    if (!caption.isEmpty())
-        QVERIFY(runCaption(*ctx_, caption, nullptr));
-    else if (hook == QStringLiteral("lineList"))
-        openLineList(*ctx_, nullptr, ReturnKind, true);
-    else
-        openProductLines(*ctx_, nullptr, PurchaseKind, QStringLiteral("A"), DateRange{march(1), march(10)});
-    QCOMPARE(script.pending(), 0);
-    QCOMPARE(script.seen, QStringList{objectName});
-    QCOMPARE(deleteVisible, deleteShown);
-    if (hook == QStringLiteral("productLines"))
-        QCOMPARE(rows, qint64(2)); // 1 and 10 March
+    QVERIFY(runCaption(ctx(), caption, nullptr));
+    QCOMPARE(script.seen, QStringList{window});
     QVERIFY(messages_->shown.isEmpty());
+    QCOMPARE(inoutRows(), 0);
 }
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    PurchasingWindowsTest tc;
-    return QTest::qExec(&tc, argc, argv);
-}
+CHENGYAN_DB_GUI_TEST_MAIN(PurchasingWindowsTest)
 #include "test_purchasing_windows.moc"

@@ -8,6 +8,7 @@
 #include "app/main_window.h"
 #include "app/notes.h"
 #include "app/notes_window.h"
+#include "app/password_windows.h"
 #include "app/rights_editor_window.h"
 #include "app/user_rights.h"
 #include "app/users.h"
@@ -22,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -40,6 +42,7 @@ private slots:
     void everyCommandIsOnTheHomePanel();
     void f2NeedsAStaffLoginWithThePosRight();
     void rightsEditorStoresGroupsAndItems();
+    void staffPasswordsThroughTheWindows();
     void companyWindowInsertsThenUpdates();
     void notesSearchAndSave();
 
@@ -315,6 +318,49 @@ void ShellTest::rightsEditorStoresGroupsAndItems()
     again.show();
     clickButton(&again, QStringLiteral("关闭(&C)"));
     QCOMPARE(enabled(56), -1);
+}
+
+void ShellTest::staffPasswordsThroughTheWindows()
+{
+    startAsAdministrator();
+    Database& db = ctx().dm.db();
+    db.exec(QStringLiteral("INSERT INTO zyinfo (编号, 姓名) VALUES ('ZY000001', '张三'), ('ZY000002', '李四')"));
+    {
+        AssignPasswordWindow w(ctx(), &shell_->mainWindow());
+        auto* grid = w.findChild<QTableWidget*>(QStringLiteral("staffGrid"));
+        QCOMPARE(grid->rowCount(), 2);
+        grid->selectRow(1);
+        w.findChild<QComboBox*>(QStringLiteral("category"))->setCurrentText(QStringLiteral("管理人员"));
+        w.findChild<QLineEdit*>(QStringLiteral("password"))->setText(QStringLiteral("li4"));
+        w.show();
+        clickButton(&w, QStringLiteral("确定"));
+        QCOMPARE(messages_->lastText(), QStringLiteral("本次分配密码成功"));
+    }
+    QVERIFY(users::logIn(ctx().dm, QStringLiteral("李四"), QStringLiteral("li4")).ok());
+    QCOMPARE(ctx().dm.login().UserCategory, QStringLiteral("管理人员"));
+    {
+        StaffPasswordWindow w(ctx(), &shell_->mainWindow());
+        auto* grid = w.findChild<QTableWidget*>(QStringLiteral("staffGrid"));
+        QCOMPARE(grid->rowCount(), 1); // only staff with a login
+        QCOMPARE(w.findChild<QComboBox*>(QStringLiteral("category"))->currentText(), QStringLiteral("管理人员"));
+        QCOMPARE(w.findChild<QLineEdit*>(QStringLiteral("oldPassword"))->text(), QString());
+        w.findChild<QComboBox*>(QStringLiteral("category"))->setCurrentText(QStringLiteral("普通职员"));
+        w.findChild<QLineEdit*>(QStringLiteral("newPassword"))->setText(QStringLiteral("new"));
+        w.show();
+        clickButton(&w, QStringLiteral("确定"));
+        QCOMPARE(messages_->lastText(), QStringLiteral("本次修改密码成功"));
+    }
+    QVERIFY(!users::logIn(ctx().dm, QStringLiteral("李四"), QStringLiteral("li4")).ok());
+    QVERIFY(users::logIn(ctx().dm, QStringLiteral("李四"), QStringLiteral("new")).ok());
+    QCOMPARE(ctx().dm.login().UserCategory, QStringLiteral("普通职员"));
+    {
+        OwnPasswordWindow w(ctx(), &shell_->mainWindow());
+        w.findChild<QLineEdit*>(QStringLiteral("newPassword"))->setText(QStringLiteral("mine"));
+        w.show();
+        clickButton(&w, QStringLiteral("确定"));
+        QCOMPARE(messages_->lastText(), QStringLiteral("修改成功。"));
+    }
+    QVERIFY(users::logIn(ctx().dm, QStringLiteral("李四"), QStringLiteral("mine")).ok());
 }
 
 void ShellTest::companyWindowInsertsThenUpdates()

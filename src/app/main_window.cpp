@@ -166,10 +166,10 @@ QWidget* MainWindow::buildHome()
             b->setAccessibleName(c.caption);
             const QString caption = c.caption;
             connect(b, &QToolButton::clicked, this, [this, caption] { runCaption(ctx_, caption, this); });
-            grid->addWidget(b, i / 8, i % 8);
+            grid->addWidget(b, i / 10, i % 10);
             ++i;
         }
-        grid->setColumnStretch(8, 1);
+        grid->setColumnStretch(10, 1);
         layout->addWidget(box);
     }
     layout->addStretch();

@@ -115,6 +115,7 @@ QWidget* StaffPasswordBase::buildGrid()
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
     grid_->setSortingEnabled(true);
     grid_->verticalHeader()->hide();
     grid_->horizontalHeader()->setStretchLastSection(true);
@@ -170,6 +171,27 @@ void StaffPasswordBase::openRights()
     EditUserRights(ctx_.dm.db(), s->id, s->name, this);
 }
 
+void StaffPasswordBase::confirmWith(QPushButton* ok, std::function<Outcome(const QString&)> write, const QString& done)
+{
+    connect(ok, &QPushButton::clicked, this, [this, write, done] {
+        const users::StaffLogin* s = selected();
+        const QString no = s ? s->number : QString();
+        if (!attempt(this, [&] { return write(no); }))
+            return;
+        msg::information(this, done);
+        accept();
+    });
+}
+
+void StaffPasswordBase::load(const std::function<QList<users::StaffLogin>()>& read)
+{
+    try {
+        fill(read());
+    } catch (const DbError& e) {
+        msg::error(this, e.message());
+    }
+}
+
 AssignPasswordWindow::AssignPasswordWindow(AppContext& ctx, QWidget* parent)
     : StaffPasswordBase(ctx, parent)
 {
@@ -203,19 +225,10 @@ AssignPasswordWindow::AssignPasswordWindow(AppContext& ctx, QWidget* parent)
         StaffPasswordWindow w(ctx_, this);
         w.exec();
     });
-    connect(ok, &QPushButton::clicked, this, [this] {
-        const users::StaffLogin* s = selected();
-        const QString no = s ? s->number : QString();
-        if (!attempt(this, [&] { return users::assignPassword(ctx_.dm.db(), no, category_->currentText(), password_->text()); }))
-            return;
-        msg::information(this, QStringLiteral("本次分配密码成功"));
-        accept();
-    });
-    try {
-        fill(users::staffWithoutLogin(ctx_.dm.db()));
-    } catch (const DbError& e) {
-        msg::error(this, e.message());
-    }
+    confirmWith(
+        ok, [this](const QString& no) { return users::assignPassword(ctx_.dm.db(), no, category_->currentText(), password_->text()); },
+        QStringLiteral("本次分配密码成功"));
+    load([this] { return users::staffWithoutLogin(ctx_.dm.db()); });
 }
 
 StaffPasswordWindow::StaffPasswordWindow(AppContext& ctx, QWidget* parent)
@@ -250,19 +263,10 @@ StaffPasswordWindow::StaffPasswordWindow(AppContext& ctx, QWidget* parent)
 
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(rights_, &QPushButton::clicked, this, [this] { openRights(); });
-    connect(ok, &QPushButton::clicked, this, [this] {
-        const users::StaffLogin* s = selected();
-        const QString no = s ? s->number : QString();
-        if (!attempt(this, [&] { return users::changeStaffPassword(ctx_.dm.db(), no, category_->currentText(), password_->text()); }))
-            return;
-        msg::information(this, QStringLiteral("本次修改密码成功"));
-        accept();
-    });
-    try {
-        fill(users::staffWithLogin(ctx_.dm.db()));
-    } catch (const DbError& e) {
-        msg::error(this, e.message());
-    }
+    confirmWith(
+        ok, [this](const QString& no) { return users::changeStaffPassword(ctx_.dm.db(), no, category_->currentText(), password_->text()); },
+        QStringLiteral("本次修改密码成功"));
+    load([this] { return users::staffWithLogin(ctx_.dm.db()); });
 }
 
 void StaffPasswordWindow::rowChosen()

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class AppContext;
 class QComboBox;
 class QLabel;
@@ -32,6 +34,9 @@ protected:
     const users::StaffLogin* selected() const;
     QWidget* buildGrid();
     void openRights();
+    // "确定" writes through write() for the chosen member and says done.
+    void confirmWith(QPushButton* ok, std::function<Outcome(const QString& staffNo)> write, const QString& done);
+    void load(const std::function<QList<users::StaffLogin>()>& read);
 
     AppContext& ctx_;
     QList<users::StaffLogin> staff_;

@@ -48,6 +48,12 @@ public:
                 .arg(step),
         };
     }
+    // SQLite's LIKE ignores the case of ASCII letters; its lower() folds no
+    // others either, so nothing more is needed.
+    QString likeIgnoringCase(const QString& e, const QString& p) const override
+    {
+        return QStringLiteral("%1 LIKE %2").arg(e, p);
+    }
     QString yearOf(const QString& e) const override { return QStringLiteral("CAST(strftime('%Y', %1) AS INTEGER)").arg(e); }
     QString monthOf(const QString& e) const override { return QStringLiteral("CAST(strftime('%m', %1) AS INTEGER)").arg(e); }
     QString daysBetween(const QString& a, const QString& b) const override
@@ -93,6 +99,10 @@ public:
                     .arg(table.toLower(), column.toLower())};
     }
     QStringList counterSupport(const QString&, const QString&, int, int) const override { return {}; }
+    QString likeIgnoringCase(const QString& e, const QString& p) const override
+    {
+        return QStringLiteral("%1 ILIKE %2").arg(e, p);
+    }
     QString yearOf(const QString& e) const override { return QStringLiteral("CAST(EXTRACT(YEAR FROM %1) AS INTEGER)").arg(e); }
     QString monthOf(const QString& e) const override { return QStringLiteral("CAST(EXTRACT(MONTH FROM %1) AS INTEGER)").arg(e); }
     QString daysBetween(const QString& a, const QString& b) const override { return QStringLiteral("(%2 - %1)").arg(a, b); }

@@ -33,6 +33,8 @@ public:
     // Extra DDL for a counter that steps by more than one.
     virtual QStringList counterSupport(const QString& table, const QString& column, int seed, int step) const = 0;
 
+    // expr LIKE pattern, ignoring the case of letters.
+    virtual QString likeIgnoringCase(const QString& expr, const QString& pattern) const = 0;
     // Calendar parts of a date column as integers.
     virtual QString yearOf(const QString& expr) const = 0;
     virtual QString monthOf(const QString& expr) const = 0;

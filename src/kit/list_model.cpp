@@ -44,9 +44,12 @@ QString containsPattern(const QString& text)
     return QLatin1Char('%') + escaped + QLatin1Char('%');
 }
 
-QString containsCondition(const QString& field, const QString& param)
+// Letter case is ignored by the engine's own case-blind LIKE; only a column
+// that does not hold text needs turning into text first.
+QString containsCondition(const Dialect& dialect, const QString& field, const QString& param, bool text)
 {
-    return QStringLiteral("lower(CAST(q.%1 AS TEXT)) LIKE lower(:%2) ESCAPE '!'").arg(field, param);
+    const QString expr = text ? QStringLiteral("q.") + field : QStringLiteral("CAST(q.%1 AS TEXT)").arg(field);
+    return dialect.likeIgnoringCase(expr, QLatin1Char(':') + param) + QStringLiteral(" ESCAPE '!'");
 }
 
 bool isNumeric(ColumnSpec::Kind k)
@@ -80,7 +83,8 @@ QDate readDate(const QString& text)
 
 // The condition of one filter-row cell, its values added to params; or the
 // message that says why the text cannot be used.
-Result<QString> columnCondition(const ColumnSpec& column, int index, const QString& text, Params& params)
+Result<QString> columnCondition(const Dialect& dialect, const ColumnSpec& column, int index, const QString& text,
+                                Params& params)
 {
     const QString name = QStringLiteral("kit_c%1").arg(index);
     const QString other = name + QStringLiteral("b");
@@ -89,7 +93,7 @@ Result<QString> columnCondition(const ColumnSpec& column, int index, const QStri
 
     if (column.kind == ColumnSpec::Kind::Text || (column.kind == ColumnSpec::Kind::Date && op.isEmpty())) {
         params.insert(name, containsPattern(text));
-        return containsCondition(f, name);
+        return containsCondition(dialect, f, name, column.kind == ColumnSpec::Kind::Text);
     }
     if (value.isEmpty())
         return Result<QString>::failure(QStringLiteral("“%1”的过滤条件不完整，请在比较符号后输入数值").arg(column.title));
@@ -207,7 +211,7 @@ QString ListModel::whereSql(const Filters& f, Params& params) const
         }
     }
     for (auto it = f.columns.constBegin(); it != f.columns.constEnd(); ++it) {
-        const Result<QString> cond = columnCondition(columns_[it.key()], it.key(), it.value(), params);
+        const Result<QString> cond = columnCondition(db_.dialect(), columns_[it.key()], it.key(), it.value(), params);
         if (cond)
             conds << *cond;
     }
@@ -218,7 +222,7 @@ QString ListModel::whereSql(const Filters& f, Params& params) const
                 continue;
             const QString name = QStringLiteral("kit_q%1").arg(c);
             params.insert(name, containsPattern(f.quick));
-            any << containsCondition(columns_[c].field, name);
+            any << containsCondition(db_.dialect(), columns_[c].field, name, true);
         }
         conds << (any.isEmpty() ? QStringLiteral("1 = 0") : QLatin1Char('(') + any.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
     }
@@ -580,7 +584,7 @@ Outcome ListModel::setColumnFilter(int column, const QString& text)
         if (!usable(column))
             return Outcome::failure(QStringLiteral("“%1”不能过滤").arg(columns_[column].title));
         Params unused;
-        const Result<QString> cond = columnCondition(columns_[column], column, t, unused);
+        const Result<QString> cond = columnCondition(db_.dialect(), columns_[column], column, t, unused);
         if (!cond)
             return cond.outcome();
         filters_.columns.insert(column, t);

@@ -83,6 +83,8 @@ QString ListWindow::title() const
 QAction* ListWindow::addTool(const QString& text, std::function<void()> onClick)
 {
     QAction* a = toolBar_->addAction(text);
+    // The captions' own spacing ("  进货  ") is kept on the button.
+    a->setIconText(text);
     connect(a, &QAction::triggered, this, [fn = std::move(onClick)] {
         if (fn)
             fn();

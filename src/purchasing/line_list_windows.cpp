@@ -7,7 +7,6 @@
 #include "kit/report_printer.h"
 #include "purchasing/purchasing_windows.h"
 
-#include <QDir>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
@@ -57,18 +56,13 @@ QList<kit::ColumnSpec> productLineColumns(const QString& kind)
     };
 }
 
-QString rmDir(const AppContext& ctx)
-{
-    return QDir(ctx.dataDir).filePath(QStringLiteral("rm"));
-}
-
 void preview(AppContext& ctx, QWidget* parent, const kit::Report& report)
 {
     if (const Outcome refused = kit::mayPrint(ctx.dm.login()); !refused) {
         msg::information(parent, refused.message());
         return;
     }
-    if (const Outcome printed = kit::previewReport(parent, report, rmDir(ctx)); !printed)
+    if (const Outcome printed = kit::previewReport(parent, report, reportDir(ctx)); !printed)
         msg::error(parent, printed.message());
 }
 
@@ -185,7 +179,6 @@ void LineListWindow::deleteCurrentLine()
     }
     setDates(ctx_.dm.today(), ctx_.dm.today());
     showWhole();
-    notifyStockChanged();
     msg::information(this, QStringLiteral("本次删除成功！"));
 }
 

@@ -100,6 +100,15 @@ Result<StockProductInfo> stockProductByNumber(Database& db, const QString& produ
     return readProduct(q);
 }
 
+Result<StockProductInfo> productByNumber(Database& db, const QString& productNo)
+{
+    QSqlQuery q = db.query(QStringLiteral("SELECT %1 FROM spinfo WHERE bianhao = :no").arg(StockProductColumns),
+                           {{"no", productNo}});
+    if (!q.next())
+        return Result<StockProductInfo>::failure(QStringLiteral("没有找到产品“%1”").arg(productNo));
+    return readProduct(q);
+}
+
 Result<QString> confirmReturn(DataModule& dm, const QString& productNo, const QDate& date, const QString& quantityText,
                               const QString& priceText)
 {
@@ -153,15 +162,6 @@ ListQuery productLines(const QString& kind, const QString& productNo, const std:
                        "AND spinfo.bianhao = inout.cpbh%2")
             .arg(word, rangeCondition(range));
     return {sql, rangeParams({{"leibei", kind}, {"cpbh", productNo}}, range)};
-}
-
-std::optional<StockProductInfo> productByNumber(Database& db, const QString& productNo)
-{
-    QSqlQuery q = db.query(QStringLiteral("SELECT %1 FROM spinfo WHERE bianhao = :no").arg(StockProductColumns),
-                           {{"no", productNo}});
-    if (!q.next())
-        return std::nullopt;
-    return readProduct(q);
 }
 
 QString productStatusText(const StockProductInfo& p)

@@ -67,6 +67,9 @@ inline const QString ReturnDoneMessage = QStringLiteral("本次退货成功！")
 // A stock product by its barcode (trimmed); refusal text when none.
 Result<StockProductInfo> stockProductByBarcode(Database& db, const QString& barcode);
 Result<StockProductInfo> stockProductByNumber(Database& db, const QString& productNo);
+// A product of either kind by its number (the purchase document's barcode
+// adds both kinds); refusal text when there is none.
+Result<StockProductInfo> productByNumber(Database& db, const QString& productNo);
 
 // Books a return of one product: a whole quantity above 0 at a valid price.
 // One transaction: the return line and the stock lowered by the quantity.
@@ -81,8 +84,6 @@ ListQuery lineList(const QString& kind, const std::optional<DateRange>& range);
 // One product's lines of a kind (details windows).
 ListQuery productLines(const QString& kind, const QString& productNo, const std::optional<DateRange>& range);
 
-// Any product by its number, stock kind or not; nothing when it is gone.
-std::optional<StockProductInfo> productByNumber(Database& db, const QString& productNo);
 // "本产品为" + number, name, model, spec, description and barcode, joined by
 // commas: the lists' status line for the clicked row.
 QString productStatusText(const StockProductInfo& product);

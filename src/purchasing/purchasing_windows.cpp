@@ -1,11 +1,19 @@
 #include "purchasing/purchasing_windows.h"
 
-#include "app/commands.h"
+#include "app/app_context.h"
 #include "app/messages.h"
+#include "purchasing/purchase_document_window.h"
+#include "purchasing/purchase_return_window.h"
+#include "purchasing/stock_alert_windows.h"
+#include "purchasing/stock_window.h"
+
+#include <QDir>
 
 namespace purchasing {
 
 namespace {
+
+const QString NotYet = QStringLiteral("此功能尚未完成");
 
 LineListOpener& lineListOpener()
 {
@@ -19,12 +27,6 @@ ProductLinesOpener& productLinesOpener()
     return opener;
 }
 
-std::function<void()>& stockListener()
-{
-    static std::function<void()> listener;
-    return listener;
-}
-
 } // namespace
 
 void setLineListOpener(LineListOpener opener) { lineListOpener() = std::move(opener); }
@@ -32,28 +34,54 @@ void setProductLinesOpener(ProductLinesOpener opener) { productLinesOpener() = s
 
 void openLineList(AppContext& ctx, QWidget* parent, const QString& kind, bool allowDelete)
 {
-    if (const LineListOpener& open = lineListOpener())
-        open(ctx, parent, kind, allowDelete);
+    if (lineListOpener())
+        lineListOpener()(ctx, parent, kind, allowDelete);
     else
-        msg::information(parent, NotYetMessage);
+        msg::information(parent, NotYet);
 }
 
 void openProductLines(AppContext& ctx, QWidget* parent, const QString& kind, const QString& productNo,
                       std::optional<DateRange> range)
 {
-    if (const ProductLinesOpener& open = productLinesOpener())
-        open(ctx, parent, kind, productNo, range);
+    if (productLinesOpener())
+        productLinesOpener()(ctx, parent, kind, productNo, range);
     else
-        msg::information(parent, NotYetMessage);
+        msg::information(parent, NotYet);
 }
 
-void setStockChangedListener(std::function<void()> listener) { stockListener() = std::move(listener); }
-
-void notifyStockChanged()
+QString reportDir(const AppContext& ctx)
 {
-    // A copy: the listener may stop listening while it runs.
-    if (const std::function<void()> listener = stockListener())
-        listener();
+    return QDir(ctx.dataDir).filePath(QStringLiteral("rm"));
+}
+
+void openPurchaseDocument(AppContext& ctx, QWidget* parent)
+{
+    PurchaseDocumentWindow w(ctx, parent);
+    w.exec();
+}
+
+void openPurchaseReturn(AppContext& ctx, QWidget* parent)
+{
+    PurchaseReturnWindow w(ctx, {}, parent);
+    w.exec();
+}
+
+void openStockWindow(AppContext& ctx, QWidget* parent, bool withDocuments)
+{
+    StockWindow w(ctx, withDocuments, parent);
+    w.exec();
+}
+
+void openUpperAlerts(AppContext& ctx, QWidget* parent)
+{
+    StockAlertWindow w(ctx, StockAlertWindow::Level::Upper, parent);
+    w.exec();
+}
+
+void openLowerAlerts(AppContext& ctx, QWidget* parent)
+{
+    StockAlertWindow w(ctx, StockAlertWindow::Level::Lower, parent);
+    w.exec();
 }
 
 } // namespace purchasing

@@ -8,8 +8,8 @@
 #include "kit/grid.h"
 #include "kit/report_printer.h"
 #include "purchasing/line_list_windows.h"
+#include "purchasing/purchasing_windows.h"
 
-#include <QDir>
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
@@ -224,7 +224,7 @@ void SummaryWindow::print()
         msg::information(this, refused.message());
         return;
     }
-    if (const Outcome printed = kit::previewReport(this, report(), QDir(ctx_.dataDir).filePath(QStringLiteral("rm")));
+    if (const Outcome printed = kit::previewReport(this, report(), reportDir(ctx_));
         !printed)
         msg::error(this, printed.message());
 }

@@ -1,0 +1,252 @@
+#include "purchasing/purchase_return_window.h"
+
+#include "app/app_context.h"
+#include "app/messages.h"
+#include "data/data_module.h"
+#include "purchasing/purchasing.h"
+
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+namespace purchasing {
+
+namespace {
+
+const QString NoProductNumber = QStringLiteral("产品编号");
+const QString NoProductText = QStringLiteral("产品");
+
+QString quantityText(double q)
+{
+    return QString::number(q, 'g', 15);
+}
+
+} // namespace
+
+PurchaseReturnWindow::PurchaseReturnWindow(AppContext& ctx, const QString& productNo, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    , ctx_(ctx)
+    , number_(new QLineEdit(this))
+    , barcode_(new QLineEdit(this))
+    , productNoLabel_(new QLabel(NoProductNumber, this))
+    , productText_(new QLabel(NoProductText, this))
+    , stock_(new QLineEdit(QStringLiteral("0"), this))
+    , date_(new QDateEdit(ctx.dm.today(), this))
+    , price_(new QLineEdit(QStringLiteral("0"), this))
+    , quantity_(new QLineEdit(QStringLiteral("0"), this))
+    , registration_(this)
+{
+    setObjectName(QStringLiteral("tuihuo_frm"));
+    setWindowTitle(QStringLiteral("产品退货："));
+
+    number_->setObjectName(QStringLiteral("number"));
+    number_->setReadOnly(true);
+    barcode_->setObjectName(QStringLiteral("barcode"));
+    productNoLabel_->setObjectName(QStringLiteral("productNo"));
+    productText_->setObjectName(QStringLiteral("productText"));
+    productText_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    productText_->setWordWrap(true);
+    stock_->setObjectName(QStringLiteral("stock"));
+    stock_->setReadOnly(true);
+    date_->setObjectName(QStringLiteral("date"));
+    date_->setCalendarPopup(true);
+    date_->setDisplayFormat(QStringLiteral("yyyy年M月d日"));
+    price_->setObjectName(QStringLiteral("price"));
+    quantity_->setObjectName(QStringLiteral("quantity"));
+    // Digits and the point only, as every amount field.
+    for (QLineEdit* e : {price_, quantity_})
+        e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), e));
+    for (QWidget* w : {static_cast<QWidget*>(barcode_), static_cast<QWidget*>(date_), static_cast<QWidget*>(price_),
+                       static_cast<QWidget*>(quantity_)})
+        w->installEventFilter(this);
+
+    try {
+        number_->setText(ctx_.dm.ProposeDateBillNo(QStringLiteral("liushuihao"), QStringLiteral("inout"), QStringLiteral("GSTH")));
+    } catch (const DbError& e) {
+        msg::error(this, e.message());
+    }
+
+    auto* choose = new QPushButton(QStringLiteral("选择产品"), this);
+    choose->setAutoDefault(false);
+    connect(choose, &QPushButton::clicked, this, &PurchaseReturnWindow::chooseProduct);
+
+    // Left: the number and the product.
+    auto* left = new QGridLayout;
+    auto* numberLabel = new QLabel(QStringLiteral("流水号："), this);
+    numberLabel->setBuddy(number_);
+    left->addWidget(numberLabel, 0, 0);
+    left->addWidget(number_, 0, 1, 1, 2);
+    auto* barcodeLabel = new QLabel(QStringLiteral("条形码："), this);
+    barcodeLabel->setBuddy(barcode_);
+    left->addWidget(barcodeLabel, 1, 0);
+    left->addWidget(barcode_, 1, 1);
+    left->addWidget(choose, 1, 2);
+    left->addWidget(new QLabel(QStringLiteral("编号："), this), 2, 0);
+    left->addWidget(productNoLabel_, 2, 1, 1, 2);
+    auto* captions = new QLabel(QStringLiteral("名称：\n型号：\n规格：\n描述："), this);
+    captions->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    left->addWidget(captions, 3, 0);
+    left->addWidget(productText_, 3, 1, 1, 2);
+    left->setRowStretch(3, 1);
+
+    // Right: the stock and what is sent back.
+    auto* right = new QVBoxLayout;
+    auto* stockForm = new QFormLayout;
+    stockForm->addRow(QStringLiteral("现有库存："), stock_);
+    right->addLayout(stockForm);
+    auto* group = new QGroupBox(QStringLiteral("本次进货："), this);
+    auto* form = new QFormLayout(group);
+    form->addRow(QStringLiteral("日期："), date_);
+    auto* priceRow = new QHBoxLayout;
+    priceRow->addWidget(price_, 1);
+    priceRow->addWidget(new QLabel(QStringLiteral("元"), this));
+    form->addRow(QStringLiteral("退货价："), priceRow);
+    if (auto* priceLabel = qobject_cast<QLabel*>(form->labelForField(priceRow)))
+        priceLabel->setBuddy(price_);
+    form->addRow(QStringLiteral("数量："), quantity_);
+    right->addWidget(group);
+    right->addStretch(1);
+
+    auto* body = new QHBoxLayout;
+    body->addLayout(left, 3);
+    body->addLayout(right, 2);
+
+    auto* hint = new QLabel(QStringLiteral("提示：您可以在输入“条形码”，再点回车按钮来选择要进货的产品。"), this);
+    hint->setObjectName(QStringLiteral("statusText"));
+    hint->setFrameShape(QFrame::StyledPanel);
+
+    auto* ok = new QPushButton(QStringLiteral("确定"), this);
+    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
+    connect(ok, &QPushButton::clicked, this, [this] { confirm(); });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(body, 1);
+    layout->addLayout(buttons);
+    layout->addWidget(hint);
+
+    setTabOrder(barcode_, choose);
+    setTabOrder(choose, date_);
+    setTabOrder(date_, price_);
+    setTabOrder(price_, quantity_);
+    setTabOrder(quantity_, ok);
+    setTabOrder(ok, cancel);
+
+    if (!productNo.isEmpty() && chooseByNumber(productNo))
+        quantity_->setFocus();
+    else
+        barcode_->setFocus();
+    resize(620, 300);
+}
+
+PurchaseReturnWindow::~PurchaseReturnWindow() = default;
+
+QString PurchaseReturnWindow::number() const
+{
+    return number_->text();
+}
+
+void PurchaseReturnWindow::showProduct(const StockProductInfo& product)
+{
+    productNo_ = product.number;
+    productNoLabel_->setText(product.number);
+    productText_->setText(product.text());
+    barcode_->setText(product.barcode);
+    stock_->setText(quantityText(product.stock));
+}
+
+Outcome PurchaseReturnWindow::chooseByNumber(const QString& productNo)
+{
+    try {
+        const auto product = stockProductByNumber(ctx_.dm.db(), productNo);
+        if (!product)
+            return product.outcome();
+        showProduct(*product);
+        return Outcome::success();
+    } catch (const DbError& e) {
+        return Outcome::failure(e.message());
+    }
+}
+
+Outcome PurchaseReturnWindow::takeProduct(const documents::ProductChoice& product, QWidget*)
+{
+    const Outcome chosen = chooseByNumber(product.number);
+    if (chosen)
+        quantity_->setFocus();
+    return chosen;
+}
+
+void PurchaseReturnWindow::chooseProduct()
+{
+    documents::PickerLook look;
+    look.hideToolbar = true;
+    look.hideCategoryHeading = false;
+    documents::openProductList(ctx_, this, look);
+}
+
+void PurchaseReturnWindow::scanBarcode()
+{
+    try {
+        const auto product = stockProductByBarcode(ctx_.dm.db(), barcode_->text());
+        if (!product) {
+            msg::information(this, product.message());
+            barcode_->clear();
+            barcode_->setFocus();
+            return;
+        }
+        showProduct(*product);
+        quantity_->setFocus();
+    } catch (const DbError& e) {
+        msg::error(this, e.message());
+    }
+}
+
+bool PurchaseReturnWindow::confirm()
+{
+    const Result<QString> booked = confirmReturn(ctx_.dm, productNo_, date_->date(), quantity_->text(), price_->text());
+    if (!booked) {
+        msg::information(this, booked.message());
+        if (booked.message() == ReturnQuantityMessage)
+            quantity_->setFocus();
+        else if (booked.message() == ReturnPriceMessage)
+            price_->setFocus();
+        return false;
+    }
+    number_->setText(*booked);
+    msg::information(this, ReturnDoneMessage);
+    stock_->setText(QStringLiteral("0"));
+    quantity_->clear();
+    barcode_->clear();
+    confirmed_ = true;
+    accept();
+    return true;
+}
+
+bool PurchaseReturnWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == barcode_)
+                scanBarcode();
+            else
+                focusNextChild();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace purchasing
