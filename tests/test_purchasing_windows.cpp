@@ -675,7 +675,7 @@ void PurchasingWindowsTest::purchaseFromStockWindowRereadsTheList()
         setCell(*doc, 0, Col::Price, QStringLiteral("10"));
         clickButton(d, QStringLiteral("确定"));
     }});
-    QVERIFY(clickButton(&s, QStringLiteral("进货"))); // the tool button shows "  进货  " trimmed
+    QVERIFY(clickButton(&s, QStringLiteral("  进货  ")));
     QCOMPARE(script.pending(), 0);
     QCOMPARE(stock(QStringLiteral("CP1")), 7.0);
     QCOMPARE(s.model().value(0, QStringLiteral("库存数量")).toDouble(), 7.0);
@@ -691,14 +691,14 @@ void PurchasingWindowsTest::writingButtonsCheckRights_data()
     const QString clerk = LoginContext::ClerkCategory, manager = LoginContext::ManagerCategory;
     const QString buy = QStringLiteral("公司进货单据"), back = QStringLiteral("公司退货单据");
     const QString noRight = purchasing::NoRightMessage;
-    QTest::newRow("clerk buys") << clerk << QStringList{buy, back} << true << "进货" << noRight;
+    QTest::newRow("clerk buys") << clerk << QStringList{buy, back} << true << "  进货  " << noRight;
     QTest::newRow("clerk returns") << clerk << QStringList{buy, back} << true << "退货" << noRight;
     QTest::newRow("clerk prints") << clerk << QStringList{} << true << "打印" << noRight;
-    QTest::newRow("no purchase right") << manager << QStringList{back} << true << "进货"
+    QTest::newRow("no purchase right") << manager << QStringList{back} << true << "  进货  "
                                        << QStringLiteral("您没有权限执行 \"公司进货单据\" 功能!");
     QTest::newRow("no return right") << manager << QStringList{buy} << true << "退货"
                                      << QStringLiteral("您没有权限执行 \"公司退货单据\" 功能!");
-    QTest::newRow("empty list buys") << manager << QStringList{buy} << false << "进货" << purchasing::OnlyStockPurchase;
+    QTest::newRow("empty list buys") << manager << QStringList{buy} << false << "  进货  " << purchasing::OnlyStockPurchase;
     QTest::newRow("empty list returns") << Admin << QStringList{} << false << "退货" << purchasing::OnlyStockReturn;
 }
 

@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "app/messages.h"
 #include "data/data_module.h"
+#include "masterdata/staff_list_window.h"
 #include "purchasing/line_list_windows.h"
 
 #include <QApplication>
@@ -63,6 +64,7 @@ bool AppShell::start()
     dm_ = std::make_unique<DataModule>(*db_);
     ctx_ = std::make_unique<AppContext>(AppContext{*dm_, dataDir_, brand_, QStringLiteral("销售"), {}});
     main_ = std::make_unique<MainWindow>(*ctx_);
+    documents::setStaffListOpener(openStaffPicker);
     purchasing::installListWindows();
 
     if (const Outcome opened = db_->open(); !opened) {

@@ -6,6 +6,8 @@
 #include "app/messages.h"
 #include "app/notes_window.h"
 #include "data/data_module.h"
+#include "masterdata/customer_list_window.h"
+#include "masterdata/staff_list_window.h"
 #include "purchasing/line_list_windows.h"
 #include "purchasing/purchasing_windows.h"
 #include "purchasing/shelf_life_window.h"
@@ -70,9 +72,9 @@ QList<Command> build()
         return Command{QString::fromUtf8(name), QString::fromUtf8(caption), group, QString::fromUtf8(guard), std::move(open)};
     };
     return {
-        c("jib_zyzl", "职员资料", jib, "职员资料"),
+        c("jib_zyzl", "职员资料", jib, "职员资料", showStaffList),
         c("jib_cpzl", "产品资料", jib, "产品资料"),
-        c("jib_khzl", "客户资料", jib, "客户资料"),
+        c("jib_khzl", "客户资料", jib, "客户资料", showCustomerList),
         c("jib_gsszxmsz", "公司收支项目设置", jib, "公司收支项目设置"),
         c("jib_gsszzhsz", "公司收支帐号设置", jib, "公司收支帐号设置"),
         c("xiaos_khthdj", "客户销售单据", xiaos, "客户销售单据", withSalesMode(QStringLiteral("销售"))),
