@@ -29,6 +29,11 @@ private slots:
     void summaries_data();
     void summaries();
     void topTenKeepsTies();
+    void topTenEdges_data();
+    void topTenEdges();
+    void topTenFollowsTheRange();
+    void deletingALineOfTheOtherKindChangesNothing_data();
+    void deletingALineOfTheOtherKindChangesNothing();
     void stockValueAndAlerts();
     void shelfLife();
 
@@ -41,6 +46,8 @@ private:
     Money costOf(const QString& no);
     // Rows of a list query as product number → the given column.
     QMap<QString, QVariant> column(const ListQuery& q, const QString& key, const QString& field);
+    // The first quantity column of a summary, row by row as ranked.
+    QList<int> ranked(SummaryKind kind, const std::optional<DateRange>& range, QStringList* numbers = nullptr);
 
     QTemporaryDir dir_;
     std::unique_ptr<Database> db_;
@@ -94,6 +101,22 @@ QMap<QString, QVariant> PurchasingTest::column(const ListQuery& q, const QString
     QSqlQuery r = db_->query(q.sql, q.params);
     while (r.next())
         out.insert(r.value(key).toString(), r.value(field));
+    return out;
+}
+
+QList<int> PurchasingTest::ranked(SummaryKind kind, const std::optional<DateRange>& range, QStringList* numbers)
+{
+    const ListQuery q = summary(kind, range, true);
+    const QString field = kind == SummaryKind::Purchases ? QStringLiteral("进货数量")
+                          : kind == SummaryKind::Returns ? QStringLiteral("退货数量")
+                                                         : QStringLiteral("实际进货数量");
+    QSqlQuery r = db_->query(q.sql, q.params);
+    QList<int> out;
+    while (r.next()) {
+        out << r.value(field).toInt();
+        if (numbers)
+            *numbers << r.value(QStringLiteral("编号")).toString();
+    }
     return out;
 }
 
@@ -329,6 +352,84 @@ void PurchasingTest::topTenKeepsTies()
         QCOMPARE(order.first(), QStringLiteral("CP000001"));
         QVERIFY(!order.contains(QStringLiteral("CP000013")));
     }
+}
+
+void PurchasingTest::topTenEdges_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QList<int>>("quantities"); // CP000001, CP000002, ... in turn
+    QTest::addColumn<int>("expected");
+    const QList<int> tiedAtTenth{20, 19, 18, 17, 16, 15, 14, 13, 12, 5, 5, 5, 4};
+    QTest::newRow("returns, three tied at tenth") << int(SummaryKind::Returns) << tiedAtTenth << 12;
+    QTest::newRow("net, three tied at tenth") << int(SummaryKind::Net) << tiedAtTenth << 12;
+    // A tie that ends before the tenth place keeps the list at ten.
+    QTest::newRow("tie above tenth") << int(SummaryKind::Purchases) << QList<int>{9, 9, 9, 8, 7, 6, 5, 4, 3, 2, 1, 1} << 10;
+    QTest::newRow("all tied") << int(SummaryKind::Purchases) << QList<int>(12, 3) << 12;
+    QTest::newRow("fewer than ten") << int(SummaryKind::Purchases) << QList<int>{3, 2, 1} << 3;
+}
+
+void PurchasingTest::topTenEdges()
+{
+    QFETCH(int, kind);
+    QFETCH(QList<int>, quantities);
+    QFETCH(int, expected);
+    const QString lineKind = SummaryKind(kind) == SummaryKind::Returns ? ReturnKind : PurchaseKind;
+    for (int i = 0; i < quantities.size(); ++i) {
+        const QString no = QStringLiteral("CP%1").arg(i + 1, 6, 10, QLatin1Char('0'));
+        addProduct(no, 0);
+        // Two lines each: the ranking is over sums.
+        addLine(QStringLiteral("D%1a").arg(i), no, QDate(2006, 4, 1), quantities[i] - 1, lineKind);
+        addLine(QStringLiteral("D%1b").arg(i), no, QDate(2006, 4, 2), 1, lineKind);
+    }
+    QList<int> sorted = quantities;
+    std::sort(sorted.begin(), sorted.end(), std::greater<int>());
+    QCOMPARE(ranked(SummaryKind(kind), std::nullopt), sorted.mid(0, expected)); // highest first
+}
+
+void PurchasingTest::topTenFollowsTheRange()
+{
+    // Within 1..10 April CP000001..CP000011 have 11..1; CP000012 leads only
+    // with its line of 20 March.
+    for (int i = 1; i <= 12; ++i)
+        addProduct(QStringLiteral("CP%1").arg(i, 6, 10, QLatin1Char('0')), 0);
+    for (int i = 1; i <= 11; ++i)
+        addLine(QStringLiteral("D%1").arg(i), QStringLiteral("CP%1").arg(i, 6, 10, QLatin1Char('0')),
+                QDate(2006, 4, qMin(i, 10)), 12 - i, PurchaseKind);
+    addLine(QStringLiteral("OLD"), QStringLiteral("CP000012"), QDate(2006, 3, 20), 50, PurchaseKind);
+
+    QStringList all;
+    QCOMPARE(ranked(SummaryKind::Purchases, std::nullopt, &all).size(), 10);
+    QCOMPARE(all.first(), QStringLiteral("CP000012"));
+    QStringList april;
+    QCOMPARE(ranked(SummaryKind::Purchases, DateRange{QDate(2006, 4, 1), QDate(2006, 4, 10)}, &april),
+             (QList<int>{11, 10, 9, 8, 7, 6, 5, 4, 3, 2}));
+    QCOMPARE(april.first(), QStringLiteral("CP000001"));
+    // A begin after the end finds nothing, ranked or not.
+    const DateRange reversed{QDate(2006, 4, 10), QDate(2006, 4, 1)};
+    QVERIFY(ranked(SummaryKind::Net, reversed).isEmpty());
+    QVERIFY(column(summary(SummaryKind::Net, reversed, false), QStringLiteral("编号"), QStringLiteral("进货数量")).isEmpty());
+}
+
+void PurchasingTest::deletingALineOfTheOtherKindChangesNothing_data()
+{
+    QTest::addColumn<bool>("returnList");
+    QTest::addColumn<QString>("documentNo");
+    QTest::newRow("return number in the purchase list") << false << QStringLiteral("GSTH1");
+    QTest::newRow("purchase number in the return list") << true << QStringLiteral("GSJH1");
+}
+
+void PurchasingTest::deletingALineOfTheOtherKindChangesNothing()
+{
+    QFETCH(bool, returnList);
+    QFETCH(QString, documentNo);
+    addProduct(QStringLiteral("CP000001"), 10);
+    addLine(QStringLiteral("GSJH1"), QStringLiteral("CP000001"), QDate(2006, 12, 11), 4, PurchaseKind);
+    addLine(QStringLiteral("GSTH1"), QStringLiteral("CP000001"), QDate(2006, 12, 11), 2, ReturnKind);
+    const Outcome done = returnList ? deleteReturn(*db_, documentNo)
+                                    : deletePurchaseLine(*db_, documentNo, QStringLiteral("CP000001"));
+    QCOMPARE(done.message(), LineGoneMessage);
+    QCOMPARE(stockOf(QStringLiteral("CP000001")), 10.0);
+    QCOMPARE(testdb::count(*db_, QStringLiteral("inout")), 2);
 }
 
 void PurchasingTest::stockValueAndAlerts()

@@ -7,6 +7,7 @@
 #include "data/data_module.h"
 #include "masterdata/staff_list_window.h"
 #include "masterdata/product_list_window.h"
+#include "purchasing/line_list_windows.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -66,6 +67,7 @@ bool AppShell::start()
     main_ = std::make_unique<MainWindow>(*ctx_);
     documents::setStaffListOpener(openStaffPicker);
     documents::setProductListOpener(masterdata::openProductPicker);
+    purchasing::installListWindows();
 
     if (const Outcome opened = db_->open(); !opened) {
         splash.reset();

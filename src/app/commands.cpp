@@ -9,7 +9,10 @@
 #include "masterdata/customer_list_window.h"
 #include "masterdata/staff_list_window.h"
 #include "masterdata/product_list_window.h"
+#include "purchasing/line_list_windows.h"
 #include "purchasing/purchasing_windows.h"
+#include "purchasing/shelf_life_window.h"
+#include "purchasing/summary_windows.h"
 
 #include <QDialog>
 
@@ -28,6 +31,18 @@ Opener withSalesMode(const QString& mode)
         ctx.salesMode = mode;
         notYet(ctx, parent);
     };
+}
+
+Opener lineList(const QString& kind, bool allowDelete)
+{
+    return [kind, allowDelete](AppContext& ctx, QWidget* parent) {
+        purchasing::openLineListWindow(ctx, parent, kind, allowDelete);
+    };
+}
+
+Opener summaryOf(purchasing::SummaryKind kind)
+{
+    return [kind](AppContext& ctx, QWidget* parent) { purchasing::openSummaryWindow(ctx, parent, kind); };
 }
 
 void openNotes(AppContext& ctx, QWidget* parent)
@@ -73,17 +88,17 @@ QList<Command> build()
         c("xiaos_wxdj", "维修单据", xiaos, "维修单据", withSalesMode(QStringLiteral("维修"))),
         c("xiaos_wxlb", "维修列表", xiaos, "维修列表", withSalesMode(QStringLiteral("维修"))),
         c("caig_gsjhdj", "公司进货单据", caig, "公司进货单据", purchasing::openPurchaseDocument),
-        c("caig_gsjhlb", "公司进货列表", caig, "公司进货列表"),
-        c("caig_gsthlb", "公司退货列表", caig, "公司退货列表"),
+        c("caig_gsjhlb", "公司进货列表", caig, "公司进货列表", lineList(purchasing::PurchaseKind, true)),
+        c("caig_gsthlb", "公司退货列表", caig, "公司退货列表", lineList(purchasing::ReturnKind, true)),
         c("caig_gsthdj", "公司退货单据", caig, "公司退货单据", purchasing::openPurchaseReturn),
         c("caig_kcgl", "库存管理", caig, "库存管理",
           [](AppContext& ctx, QWidget* parent) { purchasing::openStockWindow(ctx, parent, true); }),
-        c("caig_jhmx", "进货明细", caig, "进货明细"),
-        c("caig_jhhz", "进货汇总", caig, "进货汇总[排行]"),
-        c("caig_sjjh", "实际进货", caig, "实际进货"),
-        c("caig_thhz", "退货汇总", caig, "退货汇总[排行]"),
-        c("caig_thmx", "退货明细", caig, "退货明细"),
-        c("caig_bzq", "保质期", caig, "保质期"),
+        c("caig_jhmx", "进货明细", caig, "进货明细", lineList(purchasing::PurchaseKind, false)),
+        c("caig_jhhz", "进货汇总", caig, "进货汇总[排行]", summaryOf(purchasing::SummaryKind::Purchases)),
+        c("caig_sjjh", "实际进货", caig, "实际进货", summaryOf(purchasing::SummaryKind::Net)),
+        c("caig_thhz", "退货汇总", caig, "退货汇总[排行]", summaryOf(purchasing::SummaryKind::Returns)),
+        c("caig_thmx", "退货明细", caig, "退货明细", lineList(purchasing::ReturnKind, false)),
+        c("caig_bzq", "保质期", caig, "保质期", purchasing::openShelfLifeWindow),
         c("tongj_khsjxs", "客户实际销售", tongj, "客户实际销售"),
         c("tongj_sjkc", "实际库存", tongj, "实际库存",
           [](AppContext& ctx, QWidget* parent) { purchasing::openStockWindow(ctx, parent, false); }),
@@ -103,7 +118,7 @@ QList<Command> build()
         c("ric_zcmx", "支出明细", ric, "支出明细"),
         c("jingl_sjxstj", "实际销售统计", jingl, "实际销售统计"),
         c("jingl_zyjbtj", "职员经办统计", jingl, "职员经办统计"),
-        c("jingl_sjjhtj", "实际进货统计", jingl, "实际进货统计"),
+        c("jingl_sjjhtj", "实际进货统计", jingl, "实际进货统计", summaryOf(purchasing::SummaryKind::Net)),
         c("jingl_sxkcyj", "上限库存预警", jingl, "上限库存预警", purchasing::openUpperAlerts),
         c("jingl_mltj", "毛利统计", jingl, "毛利统计"),
         c("jingl_xxkcyj", "下限库存预警", jingl, "下限库存预警", purchasing::openLowerAlerts),

@@ -164,6 +164,12 @@ ListQuery productLines(const QString& kind, const QString& productNo, const std:
     return {sql, rangeParams({{"leibei", kind}, {"cpbh", productNo}}, range)};
 }
 
+QString productStatusText(const StockProductInfo& p)
+{
+    return QStringLiteral("本产品为")
+           + QStringList{p.number, p.name, p.model, p.spec, p.description, p.barcode}.join(QLatin1Char(','));
+}
+
 Outcome deletePurchaseLine(Database& db, const QString& documentNo, const QString& productNo)
 {
     Transaction tx(db);

@@ -84,6 +84,10 @@ ListQuery lineList(const QString& kind, const std::optional<DateRange>& range);
 // One product's lines of a kind (details windows).
 ListQuery productLines(const QString& kind, const QString& productNo, const std::optional<DateRange>& range);
 
+// "本产品为" + number, name, model, spec, description and barcode, joined by
+// commas: the lists' status line for the clicked row.
+QString productStatusText(const StockProductInfo& product);
+
 inline const QString LineGoneMessage = QStringLiteral("这条明细已经不存在，库存没有改变。");
 
 // Deletes one product's line of a purchase document and takes its quantity
