@@ -1,3 +1,4 @@
+#include "app/list_printing.h"
 #include "masterdata/product_list_window.h"
 
 #include "app/app_context.h"
@@ -233,16 +234,7 @@ kit::Report ProductListWindow::report() const
 
 void ProductListWindow::print()
 {
-    if (const Outcome may = kit::mayPrint(ctx_.dm.login()); !may) {
-        msg::information(this, may.message());
-        return;
-    }
-    try {
-        if (const Outcome o = kit::previewReport(this, report(), QDir(ctx_.dataDir).filePath(QStringLiteral("rm"))); !o)
-            msg::information(this, o.message());
-    } catch (const DbError& e) {
-        msg::error(this, e.message());
-    }
+    printList(ctx_, this, report());
 }
 
 void ProductListWindow::choose()

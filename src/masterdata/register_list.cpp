@@ -1,3 +1,4 @@
+#include "app/list_printing.h"
 #include "masterdata/register_list.h"
 
 #include "app/app_context.h"
@@ -113,13 +114,7 @@ kit::Report RegisterList::report()
 
 void RegisterList::print()
 {
-    if (const Outcome allowed = kit::mayPrint(ctx_.dm.login()); !allowed) {
-        msg::information(this, allowed.message());
-        return;
-    }
-    const Outcome shown = kit::previewReport(this, report(), QDir(ctx_.dataDir).filePath(QStringLiteral("rm")));
-    if (!shown)
-        msg::error(this, shown.message());
+    printList(ctx_, this, report());
 }
 
 bool RegisterList::eventFilter(QObject* watched, QEvent* event)

@@ -1,3 +1,4 @@
+#include "app/list_printing.h"
 #include "purchasing/line_list_windows.h"
 
 #include "app/app_context.h"
@@ -58,12 +59,7 @@ QList<kit::ColumnSpec> productLineColumns(const QString& kind)
 
 void preview(AppContext& ctx, QWidget* parent, const kit::Report& report)
 {
-    if (const Outcome refused = kit::mayPrint(ctx.dm.login()); !refused) {
-        msg::information(parent, refused.message());
-        return;
-    }
-    if (const Outcome printed = kit::previewReport(parent, report, reportDir(ctx)); !printed)
-        msg::error(parent, printed.message());
+    printList(ctx, parent, report);
 }
 
 // Return lines: every cell on sky blue, the quantity and amount in red.

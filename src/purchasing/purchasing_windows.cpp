@@ -49,11 +49,6 @@ void openProductLines(AppContext& ctx, QWidget* parent, const QString& kind, con
         msg::information(parent, NotYet);
 }
 
-QString reportDir(const AppContext& ctx)
-{
-    return QDir(ctx.dataDir).filePath(QStringLiteral("rm"));
-}
-
 void openPurchaseDocument(AppContext& ctx, QWidget* parent)
 {
     PurchaseDocumentWindow w(ctx, parent);

@@ -29,9 +29,6 @@ void openLineList(AppContext& ctx, QWidget* parent, const QString& kind, bool al
 void openProductLines(AppContext& ctx, QWidget* parent, const QString& kind, const QString& productNo,
                       std::optional<DateRange> range);
 
-// The folder of the report layouts (rm/ in the data folder).
-QString reportDir(const AppContext& ctx);
-
 // The windows of the main window's commands, each modal.
 void openPurchaseDocument(AppContext& ctx, QWidget* parent);
 void openPurchaseReturn(AppContext& ctx, QWidget* parent);

@@ -1,3 +1,4 @@
+#include "app/list_printing.h"
 #include "purchasing/stock_alert_windows.h"
 
 #include "app/app_context.h"
@@ -71,14 +72,7 @@ kit::Report StockAlertWindow::report()
 
 void StockAlertWindow::print()
 {
-    const Outcome may = kit::mayPrint(ctx_.dm.login());
-    if (!may) {
-        msg::information(this, may.message());
-        return;
-    }
-    const Outcome shown = kit::previewReport(this, report(), reportDir(ctx_));
-    if (!shown)
-        msg::error(this, shown.message());
+    printList(ctx_, this, report());
 }
 
 } // namespace purchasing

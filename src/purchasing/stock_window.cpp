@@ -1,3 +1,4 @@
+#include "app/list_printing.h"
 #include "purchasing/stock_window.h"
 
 #include "app/app_context.h"
@@ -189,14 +190,7 @@ kit::Report StockWindow::report()
 
 void StockWindow::print()
 {
-    const Outcome may = kit::mayPrint(ctx_.dm.login());
-    if (!may) {
-        msg::information(this, may.message());
-        return;
-    }
-    const Outcome shown = kit::previewReport(this, report(), reportDir(ctx_));
-    if (!shown)
-        msg::error(this, shown.message());
+    printList(ctx_, this, report());
 }
 
 void StockWindow::reload()

@@ -1,3 +1,4 @@
+#include "app/list_printing.h"
 #include "purchasing/summary_windows.h"
 
 #include "app/app_context.h"
@@ -220,13 +221,7 @@ kit::Report SummaryWindow::report()
 
 void SummaryWindow::print()
 {
-    if (const Outcome refused = kit::mayPrint(ctx_.dm.login()); !refused) {
-        msg::information(this, refused.message());
-        return;
-    }
-    if (const Outcome printed = kit::previewReport(this, report(), reportDir(ctx_));
-        !printed)
-        msg::error(this, printed.message());
+    printList(ctx_, this, report());
 }
 
 void openSummaryWindow(AppContext& ctx, QWidget* parent, SummaryKind kind)
