@@ -229,7 +229,7 @@ void ProductsTest::createWritesEveryFieldWithPricesAndPictures()
     in.top = QStringLiteral("500");
     in.bottom = QStringLiteral("20");
     in.model = QStringLiteral("GP-1008");
-    in.spec = QStringLiteral("0.5mm");
+    in.guige = QStringLiteral("0.5mm");
     in.description = QStringLiteral("黑色");
     in.unit = QStringLiteral("支");
     in.referencePrice = QStringLiteral("1,234.56");

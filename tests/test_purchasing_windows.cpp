@@ -141,10 +141,10 @@ void PurchasingWindowsTest::addProduct(const Product& p)
 {
     db_->exec(QStringLiteral("INSERT INTO spinfo (bianhao, pbianhao, mingcheng, tiaoxingma, kucun, AvgPrice, cptype, top2, "
                              "bottom2, guige, xinghao, miaoshu, cankaoshoujia) "
-                             "VALUES (:no, :cat, :name, :code, :stock, :avg, :kind, :top, :bottom, :spec, :model, :desc, :ref)"),
+                             "VALUES (:no, :cat, :name, :code, :stock, :avg, :kind, :top, :bottom, :guige, :model, :desc, :ref)"),
               {{"no", p.no}, {"cat", p.category}, {"name", QStringLiteral("品") + p.no}, {"code", p.barcode},
                {"stock", p.stock}, {"avg", Money::fromYuan(p.avgYuan).toVariant()}, {"kind", p.kind}, {"top", p.top},
-               {"bottom", p.bottom}, {"spec", QStringLiteral("规") + p.no}, {"model", QStringLiteral("型") + p.no},
+               {"bottom", p.bottom}, {"guige", QStringLiteral("规") + p.no}, {"model", QStringLiteral("型") + p.no},
                {"desc", QStringLiteral("述") + p.no}, {"ref", Money::fromYuan(3).toVariant()}});
 }
 

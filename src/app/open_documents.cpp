@@ -30,7 +30,7 @@ const QString NotTaken = QStringLiteral("这个窗口不能选择此项");
 
 QString ProductChoice::text() const
 {
-    return QStringList{name, model, spec, description}.join(QLatin1Char('\n'));
+    return QStringList{name, model, guige, description}.join(QLatin1Char('\n'));
 }
 
 Outcome OpenDocument::takeProduct(const ProductChoice&, QWidget*)

@@ -30,13 +30,13 @@ struct ProductChoice {
     QString number;      // spinfo.bianhao
     QString name;        // 产品名称
     QString model;       // 型号
-    QString spec;        // 规格
+    QString guige;        // 规格
     QString description; // 描述
     QString barcode;
     QString kind;        // "计库存产品" or "不计库存产品"
     double stock = 0;
 
-    // Name, model, spec and description joined by line breaks, as the
+    // Name, model, guige and description joined by line breaks, as the
     // return windows show the product.
     QString text() const;
 };

@@ -449,7 +449,7 @@ QString ListModel::footerText(int column) const
         return {};
     const FooterKind kind = footerKinds_[column];
     const QString& label = footerLabels_[column];
-    const ColumnSpec& spec = columns_[column];
+    const ColumnSpec& colSpec = columns_[column];
     switch (kind) {
     case FooterKind::None:
         return {};
@@ -462,7 +462,7 @@ QString ListModel::footerText(int column) const
         const QVariant v = column < footerValues_.size() ? footerValues_[column] : QVariant();
         const bool sum = kind == FooterKind::Sum;
         QString text;
-        switch (spec.kind) {
+        switch (colSpec.kind) {
         case ColumnSpec::Kind::Money:
             text = Money::fromVariant(v).format();
             break;
@@ -470,7 +470,7 @@ QString ListModel::footerText(int column) const
             text = sum ? QString::number(v.toLongLong()) : QString::number(v.toDouble(), 'f', 2);
             break;
         case ColumnSpec::Kind::Number:
-            text = QString::number(v.toDouble(), 'f', spec.decimals);
+            text = QString::number(v.toDouble(), 'f', colSpec.decimals);
             break;
         default:
             text = v.toString();
@@ -738,15 +738,15 @@ QString ListModel::display(int column, const QVariant& raw, bool withoutSign) co
 {
     if (raw.isNull() || !raw.isValid())
         return {};
-    const ColumnSpec& spec = columns_[column];
-    switch (spec.kind) {
+    const ColumnSpec& colSpec = columns_[column];
+    switch (colSpec.kind) {
     case ColumnSpec::Kind::Money: {
         const Money m = Money::fromVariant(raw);
         return (withoutSign ? m.abs() : m).format();
     }
     case ColumnSpec::Kind::Number: {
         const double d = raw.toDouble();
-        return QString::number(withoutSign ? std::fabs(d) : d, 'f', spec.decimals);
+        return QString::number(withoutSign ? std::fabs(d) : d, 'f', colSpec.decimals);
     }
     case ColumnSpec::Kind::Integer: {
         const qlonglong v = raw.toLongLong();

@@ -145,7 +145,7 @@ documents::ProductChoice ProductListWindow::choiceAt(int row) const
     c.number = m.value(row, QStringLiteral("编号")).toString();
     c.name = m.value(row, QStringLiteral("产品名称")).toString();
     c.model = m.value(row, QStringLiteral("型号")).toString();
-    c.spec = m.value(row, QStringLiteral("规格")).toString();
+    c.guige = m.value(row, QStringLiteral("规格")).toString();
     c.description = m.value(row, QStringLiteral("描述")).toString();
     c.barcode = m.value(row, QStringLiteral("条形码")).toString();
     c.kind = m.value(row, QStringLiteral("产品种类")).toString();

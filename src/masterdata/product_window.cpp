@@ -572,7 +572,7 @@ void ProductWindow::load(const ProductInput& p)
     top_->setText(p.top);
     bottom_->setText(p.bottom);
     model_->setText(p.model);
-    spec_->setText(p.spec);
+    spec_->setText(p.guige);
     description_->setText(p.description);
     unit_->setText(p.unit);
     purchasePrice_->setText(p.purchasePrice);
@@ -596,7 +596,7 @@ ProductInput ProductWindow::collect() const
     p.top = top_->text();
     p.bottom = bottom_->text();
     p.model = model_->text();
-    p.spec = spec_->text();
+    p.guige = spec_->text();
     p.description = description_->text();
     p.unit = unit_->text();
     p.purchasePrice = purchasePrice_->text();

@@ -73,7 +73,7 @@ ProductSaved refused(const QString& message, ProductField field)
 void trimAll(ProductInput& in)
 {
     for (QString* s : {&in.number, &in.category, &in.name, &in.pinyin, &in.barcode, &in.kind, &in.top, &in.bottom,
-                       &in.model, &in.spec, &in.description, &in.unit, &in.purchasePrice, &in.referencePrice,
+                       &in.model, &in.guige, &in.description, &in.unit, &in.purchasePrice, &in.referencePrice,
                        &in.discount, &in.commission, &in.memo}) {
         *s = s->trimmed();
         // Empty fields are stored as empty text, never as null.
@@ -219,7 +219,7 @@ ProductSaved createProduct(Database& db, ProductInput in, kit::RowSet* prices, c
              {"mingcheng", in.name},
              {"pinyin", in.pinyin},
              {"xinghao", in.model},
-             {"guige", in.spec},
+             {"guige", in.guige},
              {"miaoshu", in.description},
              {"jiliangdanwei", in.unit},
              {"jinjia", v.purchase.toVariant()},
@@ -275,7 +275,7 @@ ProductSaved updateProduct(Database& db, ProductInput in, kit::RowSet* prices)
             {{"spmc", in.name},
              {"py", in.pinyin},
              {"xh", in.model},
-             {"gg", in.spec},
+             {"gg", in.guige},
              {"ms", in.description},
              {"jldw", in.unit},
              {"jj", v.purchase.toVariant()},
@@ -321,7 +321,7 @@ Result<ProductInput> readProduct(Database& db, const QString& number)
         p.bottom.clear();
     }
     p.model = q.value(8).toString();
-    p.spec = q.value(9).toString();
+    p.guige = q.value(9).toString();
     p.description = q.value(10).toString();
     p.unit = q.value(11).toString();
     p.purchasePrice = Money::fromVariant(q.value(12)).toPlainString();

@@ -51,7 +51,7 @@ struct ProductInput {
     QString top;             // top2, upper alert level
     QString bottom;          // bottom2, lower alert level
     QString model;           // xinghao
-    QString spec;            // guige
+    QString guige;           // 规格
     QString description;     // miaoshu
     QString unit;            // jiliangdanwei
     QString purchasePrice = QStringLiteral("0");  // jinjia (hidden field)

@@ -215,7 +215,7 @@ ProductLinesWindow::ProductLinesWindow(AppContext& ctx, const QString& kind, con
     addCloseTool();
     addSearchBox(QStringLiteral("条形码："));
 
-    // The product: its number, then name, model, specification and
+    // The product: its number, then name, model, size (规格) and
     // description on lines of their own.
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("productPanel"));

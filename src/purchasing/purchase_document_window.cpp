@@ -278,7 +278,7 @@ Outcome PurchaseDocumentWindow::addProduct(const QString& productNo, bool focusG
             if (!product)
                 return product.outcome();
             grid_->commitEditing();
-            row = lines_->append({product->number, product->name, product->spec, product->model, 1, Money(), {}});
+            row = lines_->append({product->number, product->name, product->guige, product->model, 1, Money(), {}});
         } catch (const DbError& e) {
             return Outcome::failure(e.message());
         }

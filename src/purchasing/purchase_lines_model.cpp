@@ -122,8 +122,8 @@ QVariant PurchaseLinesModel::data(const QModelIndex& index, int role) const
     switch (index.column()) {
     case Name:
         return l.name;
-    case Spec:
-        return l.spec;
+    case Guige:
+        return l.guige;
     case Model:
         return l.model;
     case Quantity:
@@ -146,7 +146,7 @@ QVariant PurchaseLinesModel::headerData(int section, Qt::Orientation orientation
     switch (section) {
     case Name:
         return QStringLiteral("商品名称");
-    case Spec:
+    case Guige:
         return QStringLiteral("规格");
     case Model:
         return QStringLiteral("型号");

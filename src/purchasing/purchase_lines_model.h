@@ -16,11 +16,11 @@ namespace purchasing {
 class PurchaseLinesModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { Name, Spec, Model, Quantity, Price, LineTotal, Expiry, ColumnCount };
+    enum Column { Name, Guige, Model, Quantity, Price, LineTotal, Expiry, ColumnCount };
 
     struct Line {
         QString productNo;
-        QString name, spec, model;
+        QString name, guige, model;
         std::optional<int> quantity = 1;
         Money price;
         QDate expiry; // 保质期至, optional

@@ -46,7 +46,7 @@ StockProductInfo readProduct(QSqlQuery& q)
 
 QString StockProductInfo::text() const
 {
-    return QStringList{name, model, spec, description}.join(QLatin1Char('\n'));
+    return QStringList{name, model, guige, description}.join(QLatin1Char('\n'));
 }
 
 Result<QString> savePurchase(DataModule& dm, const QDate& documentDate, const QList<PurchaseLine>& lines)
@@ -167,7 +167,7 @@ ListQuery productLines(const QString& kind, const QString& productNo, const std:
 QString productStatusText(const StockProductInfo& p)
 {
     return QStringLiteral("本产品为")
-           + QStringList{p.number, p.name, p.model, p.spec, p.description, p.barcode}.join(QLatin1Char(','));
+           + QStringList{p.number, p.name, p.model, p.guige, p.description, p.barcode}.join(QLatin1Char(','));
 }
 
 Outcome deletePurchaseLine(Database& db, const QString& documentNo, const QString& productNo)

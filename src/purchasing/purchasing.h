@@ -52,9 +52,9 @@ Result<QString> savePurchase(DataModule& dm, const QDate& documentDate, const QL
 
 struct StockProductInfo {
     QString number;
-    QString name, model, spec, description, barcode;
+    QString name, model, guige, description, barcode;
     double stock = 0;
-    QString text() const; // name, model, spec, description on separate lines
+    QString text() const; // name, model, guige, description on separate lines
 };
 
 inline const QString NoStockProductForBarcode =
@@ -84,7 +84,7 @@ ListQuery lineList(const QString& kind, const std::optional<DateRange>& range);
 // One product's lines of a kind (details windows).
 ListQuery productLines(const QString& kind, const QString& productNo, const std::optional<DateRange>& range);
 
-// "本产品为" + number, name, model, spec, description and barcode, joined by
+// "本产品为" + number, name, model, guige, description and barcode, joined by
 // commas: the lists' status line for the clicked row.
 QString productStatusText(const StockProductInfo& product);
 
