@@ -47,8 +47,9 @@ QString writableShop()
         const QString source = shopDir(PurchaseShop);
         scratchDir = source + QStringLiteral(".write-%1").arg(QCoreApplication::applicationPid());
         QDir(scratchDir).removeRecursively();
-        if (!QDir().mkpath(scratchDir)
-            || !QFile::copy(ConnectionSettings::sqliteFileIn(source), ConnectionSettings::sqliteFileIn(scratchDir)))
+        const QString target = ConnectionSettings::sqliteFileIn(scratchDir);
+        if (!QDir().mkpath(QFileInfo(target).absolutePath())
+            || !QFile::copy(ConnectionSettings::sqliteFileIn(source), target))
             fail(QStringLiteral("无法复制 %1").arg(source));
     }
     return ConnectionSettings::sqliteFileIn(scratchDir);
