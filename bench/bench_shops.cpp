@@ -41,7 +41,8 @@ QString shopDir(const ShopSize& size)
                             .arg(Seed)
                             .arg(LastDay.toString(QStringLiteral("yyyyMMdd")))
                         // Shops of the catalogue's own categories keep their old names.
-                        + (size.categories > 0 ? QStringLiteral("-k%1").arg(size.categories) : QString());
+                        + (size.categories > 0 ? QStringLiteral("-k%1").arg(size.categories) : QString())
+                        + (size.purchaseLines > 0 ? QStringLiteral("-i%1").arg(size.purchaseLines) : QString());
     const QDir root(cacheRoot());
     const QString dir = root.absoluteFilePath(key);
     if (QFileInfo::exists(ConnectionSettings::sqliteFileIn(dir)))
@@ -56,6 +57,7 @@ QString shopDir(const ShopSize& size)
     o.customers = size.customers;
     o.salesLines = size.salesLines;
     o.categories = size.categories;
+    o.purchaseLines = size.purchaseLines;
     o.seed = Seed;
     o.lastDay = LastDay;
     const Result<shopgen::Summary> made = shopgen::generateShop(scratch, o);

@@ -19,7 +19,9 @@ const char* const Usage =
     "  --customers N     客户数量，不含普通客户（默认 100）\n"
     "  --staff N         职员数量（默认 6）\n"
     "  --sales-lines N   销售明细行数（默认 10000）\n"
-    "  --days N          销售分布的天数（默认 730）\n"
+    "  --purchase-lines N 进货和退货明细行数（默认 0）；库存和平均进价\n"
+    "                    按这些进货、退货和销售重新计算\n"
+    "  --days N          销售（和进货）分布的天数（默认 730）\n"
     "  --categories N    产品类别总数；多出的类别放在“专柜”分类下，\n"
     "                    第一个专柜有 50 个子类别（默认只有基本类别）\n"
     "  --end-date 日期   最后一天销售的日期 YYYY-MM-DD（默认今天）\n"
@@ -77,6 +79,8 @@ int main(int argc, char** argv)
                 o.staff = int(std::min<qint64>(n, INT_MAX));
             else if (a == QLatin1String("--sales-lines"))
                 o.salesLines = n;
+            else if (a == QLatin1String("--purchase-lines"))
+                o.purchaseLines = n;
             else if (a == QLatin1String("--categories"))
                 o.categories = int(std::min<qint64>(n, INT_MAX));
             else if (a == QLatin1String("--days"))
@@ -112,6 +116,12 @@ int main(int argc, char** argv)
                .arg(s.salesDocuments)
                .arg(s.firstDay.toString(Qt::ISODate), s.lastDay.toString(Qt::ISODate))
         << Qt::endl;
+    if (s.purchaseLines > 0)
+        out << QStringLiteral("进货和退货明细 %1 行，进货单 %2 张，退货单 %3 张")
+                   .arg(s.purchaseLines)
+                   .arg(s.purchaseDocuments)
+                   .arg(s.returnDocuments)
+            << Qt::endl;
     for (const auto& [table, seconds] : s.seconds)
         out << QStringLiteral("  %1: %2 s").arg(table, -8).arg(seconds, 0, 'f', 2) << Qt::endl;
     out << QStringLiteral("用时 %1 s").arg(timer.nsecsElapsed() / 1e9, 0, 'f', 2) << Qt::endl;

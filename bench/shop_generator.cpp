@@ -4,6 +4,7 @@
 #include "data/data_module.h"
 #include "data/database.h"
 #include "data/numbering.h"
+#include "data/product_costs.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -554,6 +555,7 @@ ProductFacts insertProducts(Database& db, const Options& o, const std::vector<QS
         facts.cost.push_back(cost);
         facts.discount.push_back(discount);
         facts.commission.push_back(commission);
+        facts.stocked.push_back(inStock);
     }
     tx.commit();
     summary.products = o.products;
@@ -619,7 +621,8 @@ QStringList insertStaff(Database& db, const Options& o, Summary& summary)
     return numbers;
 }
 
-void insertSales(Database& db, const Options& o, const ProductFacts& products, const People& people, Summary& summary)
+void insertSales(Database& db, const Options& o, const ProductFacts& products, const People& people, Summary& summary,
+                 std::vector<SoldLine>* sold)
 {
     if (o.salesLines <= 0 || products.price.empty())
         return;
@@ -721,6 +724,8 @@ void insertSales(Database& db, const Options& o, const ProductFacts& products, c
                 << QVariant::fromValue<qlonglong>(total) << note << QVariant::fromValue<qlonglong>(products.cost[line.product])
                 << (isPos ? products.commission[line.product] : 0.0);
             ins.row();
+            if (sold && products.stocked[line.product])
+                sold->push_back({currentDay, line.product, line.quantity});
         }
     }
     tx.commit();
@@ -730,6 +735,127 @@ void insertSales(Database& db, const Options& o, const ProductFacts& products, c
     summary.lastDay = o.lastDay;
 }
 
+void insertPurchases(Database& db, const Options& o, const ProductFacts& products, const std::vector<SoldLine>& sold,
+                     Summary& summary)
+{
+    std::vector<int> stockProducts;
+    for (int i = 0; i < int(products.stocked.size()); ++i)
+        if (products.stocked[i])
+            stockProducts.push_back(i);
+    if (o.purchaseLines <= 0 || stockProducts.empty())
+        return;
+    Rng rng = streamFor(o.seed, "inout");
+
+    // Documents first, so that their days can be spread evenly in order;
+    // 0 lines stands for a return (always one line).
+    std::vector<quint8> linesOf;
+    for (qint64 left = o.purchaseLines; left > 0;) {
+        if (rng.chance(0.03)) {
+            linesOf.push_back(0);
+            --left;
+            continue;
+        }
+        const double r = rng.unit();
+        qint64 n = r < 0.5 ? rng.between(2, 8) : r < 0.9 ? rng.between(9, 20) : rng.between(21, 40);
+        n = std::min(n, left);
+        linesOf.push_back(quint8(n));
+        left -= n;
+    }
+    const qint64 documents = qint64(linesOf.size());
+    const int days = std::max(1, o.salesDays);
+    const QDate firstDay = o.lastDay.addDays(-(days - 1));
+
+    const int productCount = int(products.price.size());
+    std::vector<double> stock(productCount, 0.0);
+    std::vector<Money> cost(productCount);
+    std::vector<bool> bought(productCount, false);
+    size_t nextSale = 0;
+    auto sellUntil = [&](int day) {  // the sales of the days before this one
+        for (; nextSale < sold.size() && sold[nextSale].day < day; ++nextSale)
+            stock[sold[nextSale].product] -= sold[nextSale].quantity;
+    };
+    auto pickProduct = [&]() {
+        if (!sold.empty() && rng.chance(0.5))
+            return sold[size_t(rng.below(sold.size()))].product;
+        return stockProducts[size_t(rng.below(stockProducts.size()))];
+    };
+
+    const QString purchaseKind = QStringLiteral("进货");
+    const QString returnKind = QStringLiteral("退货");
+    Transaction tx(db);
+    Inserter ins(db, QStringLiteral("INSERT INTO inout (liushuihao, cpbh, riqi, shuliang, jtjg, leibei, OverDueDate) "
+                                    "VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    int currentDay = -1;
+    QDate date;
+    QString dayText;
+    QString purchasePrefix;
+    QString returnPrefix;
+    int purchaseSeq = 0;
+    int returnSeq = 0;
+    qint64 returns = 0;
+    std::vector<int> inDocument;
+    for (qint64 d = 0; d < documents; ++d) {
+        const int day = int(d * days / documents);
+        if (day != currentDay) {
+            currentDay = day;
+            sellUntil(day);
+            date = firstDay.addDays(day);
+            dayText = date.toString(Qt::ISODate);
+            const QString yymmdd = date.toString(QStringLiteral("yyMMdd"));
+            purchasePrefix = QStringLiteral("GSJH") + yymmdd;
+            returnPrefix = QStringLiteral("GSTH") + yymmdd;
+            purchaseSeq = 0;
+            returnSeq = 0;
+        }
+        if (linesOf[d] == 0) {
+            // Sent back from what is on the shelf, at about its cost.
+            const int p = pickProduct();
+            qint64 quantity = rng.between(1, 10);
+            if (stock[p] >= 1)
+                quantity = std::min<qint64>(quantity, qint64(stock[p]));
+            const qint64 price = std::max<qint64>(
+                100, roundUnitsToFen((cost[p].isZero() ? products.cost[p] : cost[p].units()) * (0.9L + 0.1L * rng.unit())));
+            ins << withNumber(returnPrefix, ++returnSeq) << products.number(p) << dayText << quantity
+                << QVariant::fromValue<qlonglong>(price) << returnKind << QVariant();
+            ins.row();
+            stock[p] -= double(quantity);
+            ++returns;
+            continue;
+        }
+        const QString number = withNumber(purchasePrefix, ++purchaseSeq);
+        inDocument.clear();
+        for (int l = 0; l < linesOf[d]; ++l) {
+            int p = pickProduct();
+            for (int tries = 0; tries < 4 && std::find(inDocument.begin(), inDocument.end(), p) != inDocument.end(); ++tries)
+                p = pickProduct();
+            inDocument.push_back(p);
+            const double r = rng.unit();
+            const int quantity = r < 0.6 ? int(rng.between(5, 50)) : r < 0.95 ? int(rng.between(51, 200)) : int(rng.between(201, 1000));
+            const Money price = Money::fromUnits(
+                std::max<qint64>(100, roundUnitsToFen(products.cost[p] * (0.9L + 0.2L * rng.unit()))));
+            const QVariant expiry = rng.chance(0.08) ? QVariant(date.addDays(rng.between(60, 1095)).toString(Qt::ISODate)) : QVariant();
+            ins << number << products.number(p) << dayText << quantity << price.toVariant() << purchaseKind << expiry;
+            ins.row();
+            // As the purchase document saves: the cost before the stock change.
+            cost[p] = products::movingAverage(cost[p], stock[p], quantity, price);
+            stock[p] += quantity;
+            bought[p] = true;
+        }
+    }
+    sellUntil(days);
+
+    Inserter update(db, QStringLiteral("UPDATE spinfo SET kucun = ?, AvgPrice = ? WHERE bianhao = ?"));
+    for (int p : stockProducts) {
+        update << stock[p] << (bought[p] ? cost[p].toVariant() : QVariant::fromValue<qlonglong>(products.cost[p]))
+               << products.number(p);
+        update.row();
+    }
+    tx.commit();
+    summary.purchaseLines = o.purchaseLines;
+    summary.purchaseDocuments = documents - returns;
+    summary.returnDocuments = returns;
+}
+
 Result<Summary> generateShop(const QString& dataDir, const Options& given)
 {
     Options o = given;
@@ -737,7 +863,7 @@ Result<Summary> generateShop(const QString& dataDir, const Options& given)
         o.lastDay = QDate::currentDate();
     const int limit = numbering::MaxSequence;
     if (o.products < 0 || o.products > limit || o.customers < 0 || o.customers >= limit || o.staff < 0 ||
-        o.staff > limit || o.salesLines < 0 || o.categories < 0 || o.categories > limit)
+        o.staff > limit || o.salesLines < 0 || o.purchaseLines < 0 || o.categories < 0 || o.categories > limit)
         return Result<Summary>::failure(QStringLiteral("数量超出范围：编号只有六位"));
     if (o.salesDays < 1)
         return Result<Summary>::failure(QStringLiteral("销售天数至少为 1"));
@@ -745,6 +871,8 @@ Result<Summary> generateShop(const QString& dataDir, const Options& given)
     // every day's numbers inside its six digits.
     if (o.salesLines / o.salesDays + 1 > limit)
         return Result<Summary>::failure(QStringLiteral("每天的销售单据太多，请增加天数"));
+    if (o.purchaseLines / o.salesDays + 1 > limit)
+        return Result<Summary>::failure(QStringLiteral("每天的进货单据太多，请增加天数"));
 
     const ConnectionSettings settings = ConnectionSettings::forDataDir(dataDir);
     if (settings.engine == ConnectionSettings::Engine::Sqlite && QFileInfo::exists(settings.sqliteFile))
@@ -784,8 +912,13 @@ Result<Summary> generateShop(const QString& dataDir, const Options& given)
         lap("khinfo");
         people.staff = insertStaff(db, o, s);
         lap("zyinfo");
-        insertSales(db, o, products, people, s);
+        std::vector<SoldLine> sold;
+        insertSales(db, o, products, people, s, o.purchaseLines > 0 ? &sold : nullptr);
         lap("xf");
+        if (o.purchaseLines > 0) {
+            insertPurchases(db, o, products, sold, s);
+            lap("inout");
+        }
         s.lastDay = o.lastDay;
         s.firstDay = o.lastDay.addDays(-(o.salesDays - 1));
         return s;

@@ -29,6 +29,11 @@ struct Options {
     // leaves, the others with 24) and a fair share of the products is filed
     // under them. 0 or fewer than the catalogue's own: the catalogue only.
     int categories = 0;
+    // Purchase lines ("GSJH" documents of several lines) and purchase
+    // returns ("GSTH", one line each) in inout over the same days as the
+    // sales. With any, every stock product's kucun and AvgPrice become what
+    // replaying the purchases, returns and sales in date order gives.
+    qint64 purchaseLines = 0;
 };
 
 // Small, fast and the same on every platform, unlike the standard
@@ -62,6 +67,7 @@ struct ProductFacts {
     std::vector<qint64> cost;       // AvgPrice, units
     std::vector<double> discount;   // POS discount fraction
     std::vector<double> commission; // PosDiscount
+    std::vector<bool> stocked;      // 计库存产品
     QString number(int index) const;
 };
 
@@ -78,6 +84,9 @@ struct Summary {
     int staff = 0;
     qint64 salesLines = 0;
     qint64 salesDocuments = 0;
+    qint64 purchaseLines = 0;  // returns included
+    qint64 purchaseDocuments = 0;
+    qint64 returnDocuments = 0;
     QDate firstDay;
     QDate lastDay;
     std::vector<std::pair<QString, double>> seconds;  // per table, in order of writing
@@ -94,7 +103,24 @@ ProductFacts insertProducts(Database& db, const Options& o, const std::vector<QS
                             const std::vector<QString>& extraLeaves = {});
 QStringList insertCustomers(Database& db, const Options& o, Summary& summary);
 QStringList insertStaff(Database& db, const Options& o, Summary& summary);
-void insertSales(Database& db, const Options& o, const ProductFacts& products, const People& people, Summary& summary);
+// A sales line of a stock product, for replaying the stock.
+struct SoldLine {
+    int day;  // from the first day of the period
+    int product;
+    double quantity;  // negative for a customer return
+};
+// With sold, the lines of stock products are also appended to it in date order.
+void insertSales(Database& db, const Options& o, const ProductFacts& products, const People& people, Summary& summary,
+                 std::vector<SoldLine>* sold = nullptr);
+// Purchases and returns, then every stock product's kucun and AvgPrice from
+// replaying them with the sales: within a day purchases and returns come
+// first, in document order, then that day's sales. Purchases set the cost by
+// products::movingAverage before their stock change; returns and sales change
+// the stock only. The replay starts at stock 0 and no cost; a product without
+// any purchase keeps its generated cost. Lines pick products partly as often
+// as they sell (drawn from sold), partly evenly.
+void insertPurchases(Database& db, const Options& o, const ProductFacts& products, const std::vector<SoldLine>& sold,
+                     Summary& summary);
 
 // The whole shop in the data folder's database, which must not exist yet.
 // The layout and the start-up records are the program's own.

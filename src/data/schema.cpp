@@ -58,7 +58,9 @@ std::vector<Table> buildTables()
     t.push_back({QStringLiteral("inout"),
                  {counter("ID"), code("liushuihao"), code("cpbh"), date("riqi"), integer("shuliang"), money("jtjg"),
                   text("leibei"), code("ghsbh"), code("jbrbh"), text("beizhu"), date("OverDueDate")},
-                 {idx("inout", {"liushuihao"}), idx("inout", {"cpbh", "riqi"}), idx("inout", {"riqi"})}});
+                 {idx("inout", {"liushuihao"}), idx("inout", {"cpbh", "riqi"}), idx("inout", {"riqi"}),
+                  // Covers the purchase summaries: read in product order without the table.
+                  idx("inout", {"cpbh", "leibei", "riqi", "shuliang"})}});
     t.push_back({QStringLiteral("xf"),
                  {code("luishuihao"), date("riqi"), code("kehubianhao"), code("zhiyuanbianhao"),
                   code("chanpinbianhao"), money("xiaoshoudanjia"), dbl("xiaoshoushuliang"), money("xiaojijine"),

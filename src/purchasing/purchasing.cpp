@@ -213,42 +213,50 @@ Outcome deleteReturn(Database& db, const QString& documentNo)
 
 ListQuery summary(SummaryKind kind, const std::optional<DateRange>& range, bool top10)
 {
-    QString quantities;
-    QString rankBy;
-    QString where = QStringLiteral("spinfo.bianhao = inout.cpbh") + rangeCondition(range);
+    QStringList quantities;  // "expression AS name", the first one ranks
+    QStringList names;
+    QString where = QStringLiteral("1 = 1") + rangeCondition(range);
     Params params = rangeParams({}, range);
     switch (kind) {
     case SummaryKind::Purchases:
     case SummaryKind::Returns: {
         const bool purchase = kind == SummaryKind::Purchases;
-        quantities = QStringLiteral("SUM(inout.shuliang) AS %1数量").arg(purchase ? QStringLiteral("进货") : QStringLiteral("退货"));
-        rankBy = QStringLiteral("SUM(inout.shuliang)");
+        names << (purchase ? QStringLiteral("进货数量") : QStringLiteral("退货数量"));
+        quantities << QStringLiteral("SUM(inout.shuliang)");
         where += QStringLiteral(" AND inout.leibei = :lb");
         params.insert(QStringLiteral("lb"), purchase ? PurchaseKind : ReturnKind);
         break;
     }
     case SummaryKind::Net:
-        rankBy = QStringLiteral("SUM(CASE WHEN inout.leibei = :lbin THEN inout.shuliang ELSE 0 - inout.shuliang END)");
-        quantities = rankBy + QStringLiteral(" AS 实际进货数量, "
-                                             "SUM(CASE WHEN inout.leibei = :lbin THEN inout.shuliang ELSE 0 END) AS 进货数量, "
-                                             "SUM(CASE WHEN inout.leibei = :lbout THEN inout.shuliang ELSE 0 END) AS 退货数量");
+        names << QStringLiteral("实际进货数量") << QStringLiteral("进货数量") << QStringLiteral("退货数量");
+        quantities << QStringLiteral("SUM(CASE WHEN inout.leibei = :lbin THEN inout.shuliang ELSE 0 - inout.shuliang END)")
+                   << QStringLiteral("SUM(CASE WHEN inout.leibei = :lbin THEN inout.shuliang ELSE 0 END)")
+                   << QStringLiteral("SUM(CASE WHEN inout.leibei = :lbout THEN inout.shuliang ELSE 0 END)");
         where += QStringLiteral(" AND inout.leibei IN (:lbin, :lbout)");
         params.insert(QStringLiteral("lbin"), PurchaseKind);
         params.insert(QStringLiteral("lbout"), ReturnKind);
         break;
     }
-    const QString groupBy = QStringLiteral("spinfo.bianhao, spinfo.mingcheng, spinfo.tiaoxingma, spinfo.xinghao, "
-                                           "spinfo.guige, spinfo.miaoshu, spinfo.pbianhao");
-    QString sql = QStringLiteral("SELECT spinfo.bianhao AS 编号, spinfo.mingcheng AS 产品名称, spinfo.tiaoxingma AS 条形码, "
+    // Summed per product number first, over the covering index of inout,
+    // and only then joined to the product: grouping the joined rows by the
+    // product's text columns sorted every line.
+    QStringList sums;
+    QStringList outer;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        sums << QStringLiteral("%1 AS %2").arg(quantities[i], names[i]);
+        outer << QStringLiteral("t.%1 AS %1").arg(names[i]);
+    }
+    const QString rank = QStringLiteral("t.") + names.first();
+    QString sql = QStringLiteral("WITH t AS (SELECT inout.cpbh, %1 FROM inout WHERE %2 GROUP BY inout.cpbh) "
+                                 "SELECT spinfo.bianhao AS 编号, spinfo.mingcheng AS 产品名称, spinfo.tiaoxingma AS 条形码, "
                                  "spinfo.xinghao AS 型号, spinfo.guige AS 规格, spinfo.miaoshu AS 描述, "
-                                 "spinfo.pbianhao AS pBianhao, %1 FROM inout, spinfo WHERE %2 GROUP BY %3")
-                      .arg(quantities, where, groupBy);
+                                 "spinfo.pbianhao AS pBianhao, %3 FROM t, spinfo WHERE spinfo.bianhao = t.cpbh")
+                      .arg(sums.join(QStringLiteral(", ")), where, outer.join(QStringLiteral(", ")));
     if (top10) {
         // Every product tied with the tenth stays in, as a TOP 10 with ties.
-        const QString tenth = QStringLiteral("SELECT MIN(t.v) FROM (SELECT %1 AS v FROM inout, spinfo WHERE %2 "
-                                             "GROUP BY spinfo.bianhao ORDER BY v DESC LIMIT 10) t")
-                                  .arg(rankBy, where);
-        sql += QStringLiteral(" HAVING %1 >= (%2) ORDER BY %1 DESC, spinfo.bianhao").arg(rankBy, tenth);
+        sql += QStringLiteral(" AND %1 >= (SELECT MIN(x.v) FROM (SELECT %1 AS v FROM t, spinfo WHERE spinfo.bianhao = t.cpbh "
+                              "ORDER BY %1 DESC LIMIT 10) x) ORDER BY %1 DESC, spinfo.bianhao")
+                   .arg(rank);
     }
     return {sql, params};
 }
