@@ -214,7 +214,7 @@ void PurchasingWindowsTest::purchaseRaisesStockAndCost()
     scan(&w, QStringLiteral("222"));
     QCOMPARE(w.lines().count(), 2);
     QCOMPARE(w.lines().index(0, Col::Name).data().toString(), QStringLiteral("品CP1"));
-    QCOMPARE(w.lines().index(0, Col::Spec).data().toString(), QStringLiteral("规CP1"));
+    QCOMPARE(w.lines().index(0, Col::Guige).data().toString(), QStringLiteral("规CP1"));
     QCOMPARE(w.lines().index(0, Col::Model).data().toString(), QStringLiteral("型CP1"));
     QCOMPARE(w.lines().index(1, Col::Quantity).data().toString(), QStringLiteral("1")); // 1 at 0 to start
     QCOMPARE(w.lines().index(1, Col::Price).data().toString(), QStringLiteral("0.00"));
