@@ -15,6 +15,8 @@
 #include "masterdata/category_windows.h"
 #include "masterdata/product_list_window.h"
 
+#include "ratio_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -235,45 +237,6 @@ void FullTextSearch_Bare(benchmark::State& state)
 
 // --- ratios --------------------------------------------------------------------
 
-// Prints as usual and keeps every run's real time per iteration, in seconds.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter()
-        : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular)
-    {
-    }
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                seconds_[r.run_name.str()].push_back(r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit));
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    double median(const std::string& name) const
-    {
-        const auto it = seconds_.find(name);
-        if (it == seconds_.end() || it->second.empty())
-            return -1;
-        std::vector<double> v = it->second;
-        std::sort(v.begin(), v.end());
-        const size_t n = v.size();
-        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-    }
-
-    void ratio(const char* what, const std::string& name) const
-    {
-        const double a = median(name);
-        const double b = median(name + "_Bare");
-        if (a < 0 || b <= 0)
-            return;
-        std::printf("  %-40s %9.3f ms / %9.3f ms = %7.2fx\n", what, a * 1e3, b * 1e3, a / b);
-    }
-
-private:
-    std::map<std::string, std::vector<double>> seconds_;
-};
 
 } // namespace
 
@@ -298,10 +261,10 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nProduct list / bare statement (median real time):\n");
-    reporter.ratio("opening the window", "OpenWindow");
-    reporter.ratio("a category with 50 subcategories", "SelectCategory");
-    reporter.ratio("a barcode search", "BarcodeSearch");
-    reporter.ratio("a full-text search", "FullTextSearch");
+    reporter.ratio("opening the window", "OpenWindow", "OpenWindow_Bare");
+    reporter.ratio("a category with 50 subcategories", "SelectCategory", "SelectCategory_Bare");
+    reporter.ratio("a barcode search", "BarcodeSearch", "BarcodeSearch_Bare");
+    reporter.ratio("a full-text search", "FullTextSearch", "FullTextSearch_Bare");
     benchmark::Shutdown();
     return 0;
 }

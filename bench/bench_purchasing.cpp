@@ -12,6 +12,8 @@
 #include "data/product_costs.h"
 #include "purchasing/purchasing.h"
 
+#include "ratio_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -310,48 +312,6 @@ void Shell(benchmark::State& state, QString sql)
 
 // --- Ratios ----------------------------------------------------------------
 
-// Prints as usual and keeps every run's real time per iteration, in seconds.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter()
-        : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular)
-    {
-    }
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                seconds_[r.run_name.str()].push_back(r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit));
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    // Median over repetitions; negative when the benchmark did not run.
-    double median(const std::string& name) const
-    {
-        auto it = seconds_.find(name);
-        if (it == seconds_.end())
-            it = seconds_.find(name + "/real_time");
-        if (it == seconds_.end() || it->second.empty())
-            return -1;
-        std::vector<double> v = it->second;
-        std::sort(v.begin(), v.end());
-        const size_t n = v.size();
-        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-    }
-
-    void ratio(const std::string& what, const std::string& top, const std::string& bottom) const
-    {
-        const double a = median(top);
-        const double b = median(bottom);
-        if (a < 0 || b <= 0)
-            return;
-        std::printf("  %-52s %8.2fx   (%.2f / %.2f ms)\n", what.c_str(), a / b, a * 1e3, b * 1e3);
-    }
-
-private:
-    std::map<std::string, std::vector<double>> seconds_;
-};
 
 } // namespace
 
