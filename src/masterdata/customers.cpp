@@ -4,21 +4,14 @@
 #include "data/data_module.h"
 #include "data/database.h"
 #include "data/numbering.h"
+#include "masterdata/registers.h"
 
 namespace customers {
 
 namespace {
 
-const QString Field = QStringLiteral("编号");
-const QString Table = QStringLiteral("khinfo");
-const QString Prefix = QStringLiteral("KH");
-
-// Letter case is ignored, as the shop's earlier engine compared names.
-bool nameTaken(Database& db, const QString& name)
-{
-    return db.exists(QStringLiteral("SELECT 1 FROM khinfo WHERE LOWER(客户名称) = LOWER(:khmc) LIMIT 1"),
-                     {{"khmc", name}});
-}
+const registers::Register Customers{QStringLiteral("khinfo"), QStringLiteral("编号"), QStringLiteral("客户名称"),
+                                   QStringLiteral("KH")};
 
 bool isWalkInName(const QString& name)
 {
@@ -63,7 +56,7 @@ Customer Customer::trimmed() const
 QString proposeNumber(DataModule& dm)
 {
     dm.EnsureDefaultCustomer();
-    return dm.ProposeBillNo(Field, Table, Prefix);
+    return dm.ProposeBillNo(Customers.numberColumn, Customers.table, Customers.prefix);
 }
 
 Result<QString> create(DataModule& dm, const Customer& input)
@@ -74,16 +67,14 @@ Result<QString> create(DataModule& dm, const Customer& input)
     Database& db = dm.db();
     Transaction tx(db);
     accounts::ensureDefaultCustomer(db);
-    // Drawing first also makes a second till creating a customer wait here
-    // until this one is done, so the name check below sees its row.
-    c.number = dm.NewBillNo(Field, Table, Prefix);
-    if (nameTaken(db, c.name))
-        return Result<QString>::failure(DuplicateName);
-    db.exec(QStringLiteral("INSERT INTO khinfo (编号,客户名称,客户名称拼音间码,联系电话,手机号码,其他联系方式,备注) "
-                           "VALUES (:bh,:khmc,:py,:lxdh,:sjhm,:qtlxfs,:bz)"),
-            fieldParams(c));
-    tx.commit();
-    return c.number;
+    const Result<QString> number = registers::insertNamed(
+        dm, Customers, c.name,
+        QStringLiteral("INSERT INTO khinfo (编号,客户名称,客户名称拼音间码,联系电话,手机号码,其他联系方式,备注) "
+                       "VALUES (:bh,:khmc,:py,:lxdh,:sjhm,:qtlxfs,:bz)"),
+        fieldParams(c), DuplicateName);
+    if (number)
+        tx.commit();
+    return number;
 }
 
 Outcome update(Database& db, const Customer& input)

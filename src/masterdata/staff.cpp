@@ -3,19 +3,14 @@
 #include "data/data_module.h"
 #include "data/database.h"
 #include "data/login_context.h"
+#include "masterdata/registers.h"
 
 namespace staff {
 
 namespace {
 
-const QString Field = QStringLiteral("编号");
-const QString Table = QStringLiteral("zyinfo");
-const QString Prefix = QStringLiteral("ZY");
-
-bool nameTaken(Database& db, const QString& name)
-{
-    return db.exists(QStringLiteral("SELECT 1 FROM zyinfo WHERE LOWER(姓名) = LOWER(:xm) LIMIT 1"), {{"xm", name}});
-}
+const registers::Register Staff{QStringLiteral("zyinfo"), QStringLiteral("编号"), QStringLiteral("姓名"),
+                               QStringLiteral("ZY")};
 
 Params fieldParams(const Member& m)
 {
@@ -42,7 +37,7 @@ Member Member::trimmed() const
 
 QString proposeNumber(DataModule& dm)
 {
-    return dm.ProposeBillNo(Field, Table, Prefix);
+    return dm.ProposeBillNo(Staff.numberColumn, Staff.table, Staff.prefix);
 }
 
 Result<QString> create(DataModule& dm, const Member& input)
@@ -52,20 +47,13 @@ Result<QString> create(DataModule& dm, const Member& input)
         return Result<QString>::failure(NameRequired);
     if (m.name == LoginContext::AdministratorName)
         return Result<QString>::failure(ReservedName);
-    Database& db = dm.db();
-    Transaction tx(db);
-    // Drawing first also makes a second till adding a member wait here until
-    // this one is done, so the name check below sees its row.
-    m.number = dm.NewBillNo(Field, Table, Prefix);
-    if (nameTaken(db, m.name))
-        return Result<QString>::failure(DuplicateName);
     // zyinfo.ID comes from a counter that never hands a key out twice, so a
     // new member cannot meet the rights of a deleted one.
-    db.exec(QStringLiteral("INSERT INTO zyinfo (编号,姓名,姓名拼音间码,性别,身份证号码,联系电话,手机号码,其他联系方式,备注) "
-                           "VALUES (:bh,:xm,:py,:xb,:sfzhm,:lxdh,:sjhm,:qtlxfs,:bz)"),
-            fieldParams(m));
-    tx.commit();
-    return m.number;
+    return registers::insertNamed(
+        dm, Staff, m.name,
+        QStringLiteral("INSERT INTO zyinfo (编号,姓名,姓名拼音间码,性别,身份证号码,联系电话,手机号码,其他联系方式,备注) "
+                       "VALUES (:bh,:xm,:py,:xb,:sfzhm,:lxdh,:sjhm,:qtlxfs,:bz)"),
+        fieldParams(m), DuplicateName);
 }
 
 Outcome update(Database& db, const Member& input)
