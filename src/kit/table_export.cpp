@@ -94,8 +94,9 @@ QString cantWrite(const QString& path, const QString& reason)
 
 // ---- plain text: tab-separated lines --------------------------------------
 
-QString textField(QString s)
+QString textField(const QString& text)
 {
+    QString s = text;
     // A tab or line break inside a value would shift the columns.
     for (QChar& c : s)
         if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
@@ -103,13 +104,15 @@ QString textField(QString s)
     return s;
 }
 
-void writeText(QIODevice& out, const Shape& shape, const TableSource& source)
+// Titles, every row and the footer as delimited lines.
+void writeDelimited(QIODevice& out, const Shape& shape, const TableSource& source, QChar separator,
+                    QString (*field)(const QString&))
 {
-    auto line = [&out](const QStringList& fields) {
-        QStringList cleaned;
+    auto line = [&](const QStringList& fields) {
+        QStringList cells;
         for (const QString& f : fields)
-            cleaned << textField(f);
-        out.write((cleaned.join(QLatin1Char('\t')) + QStringLiteral("\r\n")).toUtf8());
+            cells << field(f);
+        out.write((cells.join(separator) + QStringLiteral("\r\n")).toUtf8());
     };
     line(shape.flatTitles());
     source.forEachRow([&](const QVariantList& row) {
@@ -119,6 +122,11 @@ void writeText(QIODevice& out, const Shape& shape, const TableSource& source)
     const QStringList footer = shape.footerTexts(source.footer());
     if (!footer.isEmpty())
         line(footer);
+}
+
+void writeText(QIODevice& out, const Shape& shape, const TableSource& source)
+{
+    writeDelimited(out, shape, source, QLatin1Char('\t'), textField);
 }
 
 // ---- CSV (RFC 4180), UTF-8 with a byte-order mark ---------------------------
@@ -139,20 +147,7 @@ QString csvField(const QString& s)
 void writeCsv(QIODevice& out, const Shape& shape, const TableSource& source)
 {
     out.write("\xEF\xBB\xBF");
-    auto line = [&out](const QStringList& fields) {
-        QStringList quoted;
-        for (const QString& f : fields)
-            quoted << csvField(f);
-        out.write((quoted.join(QLatin1Char(',')) + QStringLiteral("\r\n")).toUtf8());
-    };
-    line(shape.flatTitles());
-    source.forEachRow([&](const QVariantList& row) {
-        line(shape.texts(row));
-        return true;
-    });
-    const QStringList footer = shape.footerTexts(source.footer());
-    if (!footer.isEmpty())
-        line(footer);
+    writeDelimited(out, shape, source, QLatin1Char(','), csvField);
 }
 
 // ---- HTML -----------------------------------------------------------------
