@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build ccache pkg-config
-  qt6-base-dev qt6-charts-dev libqt6sql6-sqlite libqt6sql6-psql
+  qt6-base-dev qt6-charts-dev libqt6opengl6-dev libqt6sql6-sqlite libqt6sql6-psql
   libsodium-dev libxlsxwriter-dev libbenchmark-dev libsqlite3-dev
   fonts-noto-cjk postgresql sqlite3 unicode-data
   unzip poppler-utils
