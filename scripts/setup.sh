@@ -1,15 +1,10 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing need on Debian; a no-op when
-# everything is there already.
+# everything is there already. The list is scripts/packages.txt.
 set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
 
-packages=(
-  g++ cmake ninja-build ccache pkg-config
-  qt6-base-dev qt6-charts-dev libqt6opengl6-dev libqt6sql6-sqlite libqt6sql6-psql
-  libsodium-dev libxlsxwriter-dev libbenchmark-dev libsqlite3-dev
-  fonts-noto-cjk postgresql sqlite3 unicode-data
-  unzip poppler-utils
-)
+mapfile -t packages < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$here/packages.txt")
 
 missing=()
 for p in "${packages[@]}"; do

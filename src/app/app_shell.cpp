@@ -3,7 +3,7 @@
 #include "app/app_context.h"
 #include "app/first_start.h"
 #include "app/main_window.h"
-#include "app/messages.h"
+#include "kit/messages.h"
 #include "data/data_module.h"
 #include "masterdata/staff_list_window.h"
 #include "masterdata/product_list_window.h"

@@ -3,7 +3,7 @@
 #include "app/about_box.h"
 #include "app/app_context.h"
 #include "app/login_window.h"
-#include "app/messages.h"
+#include "kit/messages.h"
 #include "app/notes_window.h"
 #include "data/data_module.h"
 #include "masterdata/customer_list_window.h"

@@ -1,7 +1,7 @@
 #include "app/company_window.h"
 
 #include "app/company.h"
-#include "app/messages.h"
+#include "kit/messages.h"
 #include "data/database.h"
 
 #include <QDialogButtonBox>

@@ -1,7 +1,7 @@
 #include "app/list_printing.h"
 
 #include "app/app_context.h"
-#include "app/messages.h"
+#include "kit/messages.h"
 #include "data/data_module.h"
 #include "kit/report_printer.h"
 

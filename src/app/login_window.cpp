@@ -1,7 +1,7 @@
 #include "app/login_window.h"
 
 #include "app/app_context.h"
-#include "app/messages.h"
+#include "kit/messages.h"
 #include "app/users.h"
 #include "data/data_module.h"
 

@@ -6,7 +6,7 @@
 #include "app/company_window.h"
 #include "app/first_start.h"
 #include "app/login_window.h"
-#include "app/messages.h"
+#include "kit/messages.h"
 #include "app/password_windows.h"
 #include "data/data_module.h"
 

@@ -1,6 +1,6 @@
 #include "app/notes_window.h"
 
-#include "app/messages.h"
+#include "kit/messages.h"
 #include "app/notes.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 #include "app/open_documents.h"
 
-#include "app/messages.h"
+#include "kit/messages.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "app/password_windows.h"
 
 #include "app/app_context.h"
-#include "app/messages.h"
+#include "kit/messages.h"
 #include "app/rights_editor_window.h"
 #include "data/data_module.h"
 

@@ -1,6 +1,6 @@
 #include "app/rights_editor_window.h"
 
-#include "app/messages.h"
+#include "kit/messages.h"
 #include "data/database.h"
 
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "kit/export_dialog.h"
 
-#include "app/messages.h"
+#include "kit/messages.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -1,6 +1,6 @@
 #include "kit/grid.h"
 
-#include "app/messages.h"
+#include "kit/messages.h"
 #include "kit/list_model.h"
 
 #include <QHeaderView>

@@ -1,6 +1,6 @@
 #include "masterdata/category_windows.h"
 
-#include "app/messages.h"
+#include "kit/messages.h"
 #include "data/database.h"
 #include "kit/category_tree_view.h"
 #include "masterdata/product_categories.h"

@@ -2,7 +2,7 @@
 
 #include "app/app_context.h"
 #include "app/commands.h"
-#include "app/messages.h"
+#include "kit/messages.h"
 #include "data/customer_accounts.h"
 #include "data/data_module.h"
 #include "kit/grid.h"

@@ -1,6 +1,6 @@
 #include "masterdata/entry_form.h"
 
-#include "app/messages.h"
+#include "kit/messages.h"
 
 #include <QComboBox>
 #include <QGridLayout>

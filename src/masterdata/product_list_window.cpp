@@ -2,7 +2,7 @@
 #include "masterdata/product_list_window.h"
 
 #include "app/app_context.h"
-#include "app/messages.h"
+#include "kit/messages.h"
 #include "data/data_module.h"
 #include "kit/category_tree_view.h"
 #include "kit/grid.h"

@@ -1,6 +1,6 @@
 #include "masterdata/product_window.h"
 
-#include "app/messages.h"
+#include "kit/messages.h"
 #include "data/database.h"
 #include "data/money.h"
 #include "kit/pinyin.h"

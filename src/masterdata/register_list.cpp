@@ -2,7 +2,7 @@
 #include "masterdata/register_list.h"
 
 #include "app/app_context.h"
-#include "app/messages.h"
+#include "kit/messages.h"
 #include "data/data_module.h"
 #include "kit/grid.h"
 #include "kit/report_printer.h"

@@ -1,7 +1,7 @@
 #include "masterdata/staff_list_window.h"
 
 #include "app/app_context.h"
-#include "app/messages.h"
+#include "kit/messages.h"
 #include "data/data_module.h"
 #include "kit/grid.h"
 #include "masterdata/staff_window.h"

@@ -1,6 +1,6 @@
 #include "masterdata/staff_window.h"
 
-#include "app/messages.h"
+#include "kit/messages.h"
 #include "data/data_module.h"
 #include "kit/pinyin.h"
 

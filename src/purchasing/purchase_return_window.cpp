@@ -1,7 +1,7 @@
 #include "purchasing/purchase_return_window.h"
 
 #include "app/app_context.h"
-#include "app/messages.h"
+#include "kit/messages.h"
 #include "data/data_module.h"
 #include "purchasing/purchasing.h"
 

@@ -1,7 +1,7 @@
 #include "purchasing/purchasing_windows.h"
 
 #include "app/app_context.h"
-#include "app/messages.h"
+#include "kit/messages.h"
 #include "purchasing/purchase_document_window.h"
 #include "purchasing/purchase_return_window.h"
 #include "purchasing/stock_alert_windows.h"

@@ -2,7 +2,7 @@
 #include "purchasing/stock_alert_windows.h"
 
 #include "app/app_context.h"
-#include "app/messages.h"
+#include "kit/messages.h"
 #include "data/data_module.h"
 #include "kit/report_printer.h"
 #include "purchasing/purchasing.h"

@@ -2,7 +2,7 @@
 #include "purchasing/summary_windows.h"
 
 #include "app/app_context.h"
-#include "app/messages.h"
+#include "kit/messages.h"
 #include "data/data_module.h"
 #include "kit/bar_chart.h"
 #include "kit/category_tree_view.h"
