@@ -1,0 +1,279 @@
+#include "maintenance/backup.h"
+
+#include "data/database.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSqlDriver>
+#include <QThread>
+#include <QUuid>
+
+#include <sqlite3.h>
+
+namespace maintenance {
+
+namespace {
+
+const char* const SqliteHeader = "SQLite format 3";
+
+QProcessEnvironment pgEnvironment(const ConnectionSettings& s)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // The password travels in the child's environment, never on its command line.
+    if (!s.password.isEmpty())
+        env.insert(QStringLiteral("PGPASSWORD"), s.password);
+    return env;
+}
+
+QStringList pgConnectionArgs(const ConnectionSettings& s)
+{
+    QStringList a{QStringLiteral("-h"), s.host, QStringLiteral("-p"), QString::number(s.port)};
+    if (!s.user.isEmpty())
+        a << QStringLiteral("-U") << s.user;
+    a << QStringLiteral("--no-password");
+    return a;
+}
+
+Outcome runTool(const QString& program, const QStringList& args, const QProcessEnvironment& env)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    if (!p.waitForStarted(10000))
+        return Outcome::failure(QStringLiteral("无法运行 %1").arg(program));
+    p.waitForFinished(-1);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return Outcome::failure(QStringLiteral("%1 失败：%2").arg(program, QString::fromLocal8Bit(p.readAllStandardError()).trimmed()));
+    return Outcome::success();
+}
+
+QString siblingTemp(const QString& file)
+{
+    return file + QStringLiteral(".part-") + QUuid::createUuid().toString(QUuid::Id128).left(8);
+}
+
+Outcome replaceFile(const QString& from, const QString& to)
+{
+    QFile::remove(to);
+    if (!QFile::rename(from, to)) {
+        QFile::remove(from);
+        return Outcome::failure(QStringLiteral("无法写入备份文件“%1”").arg(to));
+    }
+    return Outcome::success();
+}
+
+Outcome checkSqliteFile(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return Outcome::failure(QStringLiteral("无法读取备份文件“%1”").arg(file));
+    if (!f.read(16).startsWith(SqliteHeader))
+        return Outcome::failure(QStringLiteral("“%1”不是本系统的数据库备份文件").arg(file));
+    f.close();
+    sqlite3* h = nullptr;
+    const QByteArray path = QFile::encodeName(file);
+    if (sqlite3_open_v2(path.constData(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(h);
+        return Outcome::failure(QStringLiteral("无法打开备份文件“%1”").arg(file));
+    }
+    QString problem;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(h, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        if (!text || qstrcmp(text, "ok") != 0)
+            problem = QStringLiteral("备份文件已损坏：%1").arg(QString::fromUtf8(text ? text : ""));
+    } else {
+        problem = QStringLiteral("备份文件已损坏：%1").arg(QString::fromUtf8(sqlite3_errmsg(h)));
+    }
+    sqlite3_finalize(st);
+    if (problem.isEmpty()) {
+        st = nullptr;
+        int tables = 0;
+        if (sqlite3_prepare_v2(h, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND lower(name) IN ('spinfo', 'xf', 'khinfo', 'users')",
+                               -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            tables = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        if (tables != 4)
+            problem = QStringLiteral("“%1”不是本系统的数据库备份文件").arg(file);
+    }
+    sqlite3_close(h);
+    return problem.isEmpty() ? Outcome::success() : Outcome::failure(problem);
+}
+
+Outcome backupSqlite(Database& db, const QString& file)
+{
+    QVariant hv = db.handle().driver()->handle();
+    if (qstrcmp(hv.typeName(), "sqlite3*") != 0 || !hv.isValid())
+        return Outcome::failure(QStringLiteral("无法取得数据库连接"));
+    sqlite3* src = *static_cast<sqlite3* const*>(hv.constData());
+    const QString temp = siblingTemp(file);
+    sqlite3* dst = nullptr;
+    const QByteArray path = QFile::encodeName(temp);
+    if (sqlite3_open_v2(path.constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        sqlite3_close(dst);
+        QFile::remove(temp);
+        return Outcome::failure(QStringLiteral("无法写入备份文件“%1”").arg(file));
+    }
+    // One step copies every page under one read snapshot; in WAL mode the
+    // other tills keep writing meanwhile. A writer holding the lock for a
+    // moment only makes us try again.
+    int rc = SQLITE_OK;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main");
+        if (!b) {
+            rc = sqlite3_errcode(dst);
+            break;
+        }
+        rc = sqlite3_backup_step(b, -1);
+        sqlite3_backup_finish(b);
+        if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+            break;
+        QThread::msleep(50);
+    }
+    QString error;
+    if (rc != SQLITE_DONE)
+        error = QString::fromUtf8(sqlite3_errmsg(dst));
+    else
+        sqlite3_exec(dst, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr); // one self-contained file
+    sqlite3_close(dst);
+    if (!error.isEmpty()) {
+        QFile::remove(temp);
+        return Outcome::failure(QStringLiteral("备份失败：%1").arg(error));
+    }
+    if (const Outcome ok = checkSqliteFile(temp); !ok) {
+        QFile::remove(temp);
+        return ok;
+    }
+    return replaceFile(temp, file);
+}
+
+Outcome backupPostgres(const ConnectionSettings& s, const QString& file)
+{
+    const QString temp = siblingTemp(file);
+    QStringList args = pgConnectionArgs(s);
+    args << QStringLiteral("--format=custom") << QStringLiteral("--file") << temp << QStringLiteral("--dbname") << s.databaseName;
+    if (const Outcome o = runTool(QStringLiteral("pg_dump"), args, pgEnvironment(s)); !o) {
+        QFile::remove(temp);
+        return o;
+    }
+    if (const Outcome ok = verifyBackup(s, temp); !ok) {
+        QFile::remove(temp);
+        return ok;
+    }
+    return replaceFile(temp, file);
+}
+
+} // namespace
+
+Outcome backupDatabase(Database& db, const QString& file)
+{
+    if (file.trimmed().isEmpty())
+        return Outcome::failure(QStringLiteral("请指定备份文件"));
+    const QFileInfo target(file);
+    if (!target.absoluteDir().exists())
+        return Outcome::failure(QStringLiteral("文件夹“%1”不存在").arg(target.absolutePath()));
+    if (target.exists() && target.canonicalFilePath() == QFileInfo(db.settings().sqliteFile).canonicalFilePath())
+        return Outcome::failure(QStringLiteral("备份文件不能是正在使用的数据库本身"));
+    if (db.engine() == Database::Engine::Postgres)
+        return backupPostgres(db.settings(), target.absoluteFilePath());
+    return backupSqlite(db, target.absoluteFilePath());
+}
+
+Outcome verifyBackup(const ConnectionSettings& settings, const QString& file)
+{
+    if (!QFileInfo(file).isFile())
+        return Outcome::failure(QStringLiteral("备份文件“%1”不存在").arg(file));
+    if (settings.engine == ConnectionSettings::Engine::Sqlite)
+        return checkSqliteFile(file);
+    QProcess p;
+    p.start(QStringLiteral("pg_restore"), {QStringLiteral("--list"), file});
+    if (!p.waitForStarted(10000))
+        return Outcome::failure(QStringLiteral("无法运行 pg_restore"));
+    p.waitForFinished(-1);
+    const QString listing = QString::fromUtf8(p.readAllStandardOutput());
+    if (p.exitCode() != 0 || !listing.contains(QLatin1String("TABLE DATA")) || !listing.contains(QLatin1String(" spinfo ")))
+        return Outcome::failure(QStringLiteral("“%1”不是本系统的数据库备份文件").arg(file));
+    return Outcome::success();
+}
+
+Outcome restoreDatabase(const ConnectionSettings& settings, const QString& file, QString* keptAs)
+{
+    if (const Outcome ok = verifyBackup(settings, file); !ok)
+        return ok;
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    if (settings.engine == ConnectionSettings::Engine::Postgres) {
+        // Keep what is replaced as a backup of its own first.
+        const QString kept = QFileInfo(file).absolutePath() + QStringLiteral("/replaced-%1.dump").arg(stamp);
+        {
+            Database current(settings);
+            if (const Outcome opened = current.open(); !opened)
+                return opened;
+            if (const Outcome saved = backupPostgres(settings, kept); !saved)
+                return saved;
+        }
+        QStringList args = pgConnectionArgs(settings);
+        args << QStringLiteral("--clean") << QStringLiteral("--if-exists") << QStringLiteral("--single-transaction")
+             << QStringLiteral("--no-owner") << QStringLiteral("--dbname") << settings.databaseName << file;
+        if (const Outcome o = runTool(QStringLiteral("pg_restore"), args, pgEnvironment(settings)); !o)
+            return o;
+        if (keptAs)
+            *keptAs = kept;
+        return Outcome::success();
+    }
+    const QString live = settings.sqliteFile;
+    const QString kept = live + QStringLiteral(".replaced-") + stamp;
+    // Fold the write-ahead log into the file so the kept copy is whole.
+    if (QFileInfo::exists(live)) {
+        sqlite3* h = nullptr;
+        const QByteArray path = QFile::encodeName(live);
+        if (sqlite3_open_v2(path.constData(), &h, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+            sqlite3_exec(h, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+        sqlite3_close(h);
+    }
+    const QString incoming = siblingTemp(live);
+    if (!QFile::copy(file, incoming))
+        return Outcome::failure(QStringLiteral("无法复制备份文件“%1”").arg(file));
+    if (QFileInfo::exists(live) && !QFile::rename(live, kept)) {
+        QFile::remove(incoming);
+        return Outcome::failure(QStringLiteral("无法保留现在的数据库“%1”").arg(live));
+    }
+    QFile::remove(live + QStringLiteral("-wal"));
+    QFile::remove(live + QStringLiteral("-shm"));
+    if (!QFile::rename(incoming, live)) {
+        QFile::rename(kept, live);
+        QFile::remove(incoming);
+        return Outcome::failure(QStringLiteral("无法写入数据库“%1”").arg(live));
+    }
+    if (keptAs)
+        *keptAs = kept;
+    return Outcome::success();
+}
+
+QString backupFolder(const QString& dataDir)
+{
+    return QDir(dataDir).absoluteFilePath(QStringLiteral("backup"));
+}
+
+Result<QString> dailyBackup(Database& db, const QString& dataDir, const QDate& today, int keep)
+{
+    const QString folder = backupFolder(dataDir);
+    if (!QDir().mkpath(folder))
+        return Result<QString>::failure(QStringLiteral("无法创建备份文件夹“%1”").arg(folder));
+    const QString suffix = db.engine() == Database::Engine::Postgres ? QStringLiteral(".dump") : QStringLiteral(".db");
+    const QString file = QDir(folder).absoluteFilePath(QStringLiteral("auto-%1%2").arg(today.toString(QStringLiteral("yyyyMMdd")), suffix));
+    if (QFileInfo::exists(file))
+        return QString();
+    if (const Outcome o = backupDatabase(db, file); !o)
+        return Result<QString>::failure(o.message());
+    QStringList autos = QDir(folder).entryList({QStringLiteral("auto-*") + suffix}, QDir::Files, QDir::Name);
+    while (autos.size() > keep)
+        QFile::remove(QDir(folder).absoluteFilePath(autos.takeFirst()));
+    return file;
+}
+
+} // namespace maintenance

@@ -1,0 +1,273 @@
+// Upgrade of an older layout, and backup and restore, on both engines.
+#include "data/schema.h"
+#include "maintenance/backup.h"
+#include "maintenance/upgrade.h"
+#include "support/test_db.h"
+
+#include <QSqlRecord>
+#include <QtTest>
+
+namespace {
+
+// The layout as an older release created it: no repair or counter-sale
+// columns in xf, no stock levels or cost in spinfo, a fixed-point discount,
+// several tables missing and no indexes.
+void createOlderLayout(Database& db)
+{
+    const QMap<QString, QStringList> dropped{
+        {QStringLiteral("spinfo"), {"bottom2", "top2", "AvgPrice", "Discount", "PosDiscount"}},
+        {QStringLiteral("xf"), {"weixiufei", "weixiuxiangmu", "weixiubeizhu", "AvgPrice", "posGroupID", "posDiscount"}},
+        {QStringLiteral("inout"), {"OverDueDate"}},
+        {QStringLiteral("gongshizijin"), {"zhanghaobianhao"}},
+        {QStringLiteral("userunit"), {"Address", "Phone", "Contact"}},
+    };
+    const QStringList missing{"chanpinpic", "zhanghao", "SpJianGe", "temp_Kh_ShouZhi", "PosSetting", "PosCustomer",
+                              "PosDiscountSetting"};
+    for (schema::Table t : schema::tables()) {
+        if (missing.contains(t.name))
+            continue;
+        const QStringList gone = dropped.value(t.name);
+        std::erase_if(t.columns, [&](const schema::Column& c) { return gone.contains(c.name); });
+        t.indexes.clear();
+        for (const QString& sql : schema::createStatements(t, db.dialect()))
+            db.exec(sql);
+    }
+    db.exec(QStringLiteral("ALTER TABLE spinfo ADD COLUMN Discount NUMERIC(12,4)"));
+}
+
+QStringList layoutOf(Database& db)
+{
+    QStringList out;
+    for (const QString& t : db.userTableNames())
+        out << t + QLatin1Char(':') + db.columnNames(t).join(QLatin1Char(','));
+    out.sort();
+    return out;
+}
+
+QStringList rowsOf(Database& db, const QString& sql)
+{
+    QStringList out;
+    QSqlQuery q = db.query(sql);
+    while (q.next()) {
+        QStringList cells;
+        for (int i = 0; i < q.record().count(); ++i)
+            cells << q.value(i).toString();
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+void createFailingTrigger(Database& db)
+{
+    if (db.engine() == Database::Engine::Postgres) {
+        db.exec(QStringLiteral("CREATE FUNCTION refuse_update() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ LANGUAGE plpgsql"));
+        db.exec(QStringLiteral("CREATE TRIGGER refuse_spinfo BEFORE UPDATE ON spinfo FOR EACH ROW EXECUTE FUNCTION refuse_update()"));
+    } else {
+        db.exec(QStringLiteral("CREATE TRIGGER refuse_spinfo BEFORE UPDATE ON spinfo BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    }
+}
+
+void dropFailingTrigger(Database& db)
+{
+    db.exec(db.engine() == Database::Engine::Postgres ? QStringLiteral("DROP TRIGGER refuse_spinfo ON spinfo")
+                                                      : QStringLiteral("DROP TRIGGER refuse_spinfo"));
+}
+
+} // namespace
+
+class MaintenanceTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void upgradeBringsAnOlderLayoutUpToDate();
+    void secondUpgradeChangesNothing();
+    void failedFillIsDoneByTheNextRun();
+
+    void backupWhileAnotherTillWritesRestoresTheSnapshot();
+    void damagedBackupIsRefusedAndNothingIsReplaced();
+    void dailyBackupOncePerDayKeepingTheNewest();
+
+private:
+    void fillOlder();
+
+    QTemporaryDir dir_;
+    std::unique_ptr<Database> db_;
+};
+
+void MaintenanceTest::init()
+{
+    db_ = testdb::fresh(dir_);
+}
+
+void MaintenanceTest::cleanup()
+{
+    db_.reset();
+}
+
+void MaintenanceTest::fillOlder()
+{
+    createOlderLayout(*db_);
+    // P1 has a purchase price only, P2 none but a purchase line, P3 nothing.
+    db_->exec(QStringLiteral("INSERT INTO spinfo (bianhao, mingcheng, jinjia, kucun, Discount) VALUES "
+                             "('CP000001', '铅笔', 50000, 3, 0.5), ('CP000002', '橡皮', NULL, 1, NULL), ('CP000003', '尺子', 0, 0, NULL)"));
+    db_->exec(QStringLiteral("INSERT INTO inout (liushuihao, cpbh, riqi, shuliang, jtjg, leibei) VALUES "
+                             "('GSJH060101000001', 'CP000002', '2006-01-01', 2, 70000, '进货')"));
+    db_->exec(QStringLiteral("INSERT INTO xf (luishuihao, riqi, kehubianhao, chanpinbianhao, xiaoshoudanjia, xiaoshoushuliang, xiaojijine) VALUES "
+                             "('SF060102000001', '2006-01-02', 'KH000001', 'CP000001', 80000, 1, 80000), "
+                             "('SF060102000001', '2006-01-02', 'KH000001', 'CP000002', 90000, 2, 180000)"));
+}
+
+void MaintenanceTest::upgradeBringsAnOlderLayoutUpToDate()
+{
+    fillOlder();
+    QStringList log;
+    const Outcome o = maintenance::upgradeDatabase(*db_, [&](const QString& s) { log << s; });
+    QVERIFY2(o.ok(), qPrintable(o.message()));
+
+    for (const schema::Table& t : schema::tables()) {
+        QVERIFY2(db_->hasTable(t.name), qPrintable(t.name));
+        for (const schema::Column& c : t.columns)
+            QVERIFY2(db_->hasColumn(t.name, c.name), qPrintable(t.name + QLatin1Char('.') + c.name));
+    }
+    QCOMPARE(rowsOf(*db_, QStringLiteral("SELECT bianhao, AvgPrice, bottom2, top2, COALESCE(Discount, -1) FROM spinfo ORDER BY bianhao")),
+             QStringList({"CP000001|50000|0|1000000|0.5", "CP000002|70000|0|1000000|-1", "CP000003|0|0|1000000|-1"}));
+    QCOMPARE(testdb::count(*db_, QStringLiteral("xf"), QStringLiteral("weixiufei = 0")), 2);
+    // New rows take the defaults of the current layout.
+    db_->exec(QStringLiteral("INSERT INTO xf (luishuihao) VALUES ('SF060103000001')"));
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT posDiscount FROM xf WHERE luishuihao = 'SF060103000001'")).toDouble(), 0.0);
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT weixiufei FROM xf WHERE luishuihao = 'SF060103000001'")).toInt(), 0);
+    // Every index of the layout, the purchase summaries' covering one included.
+    const QString indexQuery = db_->engine() == Database::Engine::Postgres
+                                   ? QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE schemaname = current_schema() AND indexname = :n")
+                                   : QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = :n");
+    for (const schema::Table& t : schema::tables())
+        for (const schema::Index& i : t.indexes)
+            QVERIFY2(db_->scalar(indexQuery, {{"n", db_->engine() == Database::Engine::Postgres ? i.name.toLower() : i.name}}).toInt() == 1,
+                     qPrintable(i.name));
+    QVERIFY(log.size() > 20);
+    QVERIFY(log.contains(QStringLiteral("UPDATE xf SET weixiufei = 0 WHERE weixiufei IS NULL")));
+}
+
+void MaintenanceTest::secondUpgradeChangesNothing()
+{
+    fillOlder();
+    QVERIFY(maintenance::upgradeDatabase(*db_).ok());
+    const QStringList layout = layoutOf(*db_);
+    const QStringList products = rowsOf(*db_, QStringLiteral("SELECT * FROM spinfo ORDER BY bianhao"));
+    const QStringList sales = rowsOf(*db_, QStringLiteral("SELECT * FROM xf ORDER BY luishuihao, chanpinbianhao"));
+
+    QStringList log;
+    QVERIFY(maintenance::upgradeDatabase(*db_, [&](const QString& s) { log << s; }).ok());
+    QCOMPARE(log, QStringList{QStringLiteral("UPDATE xf SET weixiufei = 0 WHERE weixiufei IS NULL")});
+    QCOMPARE(layoutOf(*db_), layout);
+    QCOMPARE(rowsOf(*db_, QStringLiteral("SELECT * FROM spinfo ORDER BY bianhao")), products);
+    QCOMPARE(rowsOf(*db_, QStringLiteral("SELECT * FROM xf ORDER BY luishuihao, chanpinbianhao")), sales);
+}
+
+void MaintenanceTest::failedFillIsDoneByTheNextRun()
+{
+    fillOlder();
+    createFailingTrigger(*db_);
+    const Outcome failed = maintenance::upgradeDatabase(*db_);
+    QVERIFY(!failed.ok());
+    QVERIFY(failed.message().contains(QLatin1String("refused")));
+    // The cost column went with its fill; the steps before it stayed.
+    QVERIFY(!db_->hasColumn(QStringLiteral("spinfo"), QStringLiteral("AvgPrice")));
+    QVERIFY(db_->hasColumn(QStringLiteral("spinfo"), QStringLiteral("top2")));
+
+    dropFailingTrigger(*db_);
+    const Outcome done = maintenance::upgradeDatabase(*db_);
+    QVERIFY2(done.ok(), qPrintable(done.message()));
+    QCOMPARE(rowsOf(*db_, QStringLiteral("SELECT bianhao, AvgPrice FROM spinfo ORDER BY bianhao")),
+             QStringList({"CP000001|50000", "CP000002|70000", "CP000003|0"}));
+}
+
+void MaintenanceTest::backupWhileAnotherTillWritesRestoresTheSnapshot()
+{
+    db_ = testdb::prepared(dir_);
+    db_->exec(QStringLiteral("INSERT INTO khinfo (编号, 客户名称) VALUES ('KH000001', '甲'), ('KH000002', '乙')"));
+    const QStringList atBackup = rowsOf(*db_, QStringLiteral("SELECT 编号, 客户名称 FROM khinfo ORDER BY 编号"));
+
+    // Another till is in the middle of a write while the copy is taken.
+    Database other(db_->settings());
+    QVERIFY(other.open().ok());
+    auto tx = std::make_unique<Transaction>(other);
+    other.exec(QStringLiteral("INSERT INTO khinfo (编号, 客户名称) VALUES ('KH000003', '丙')"));
+    const QString file = dir_.filePath(QStringLiteral("copy.bak"));
+    const Outcome taken = maintenance::backupDatabase(*db_, file);
+    QVERIFY2(taken.ok(), qPrintable(taken.message()));
+    tx->commit();
+    tx.reset();
+    other.close();
+    QCOMPARE(testdb::count(*db_, QStringLiteral("khinfo")), 3);
+
+    const ConnectionSettings settings = db_->settings();
+    db_.reset();
+    QString kept;
+    const Outcome restored = maintenance::restoreDatabase(settings, file, &kept);
+    QVERIFY2(restored.ok(), qPrintable(restored.message()));
+    QVERIFY(QFileInfo::exists(kept));
+
+    db_ = std::make_unique<Database>(settings);
+    QVERIFY(db_->open().ok());
+    QCOMPARE(rowsOf(*db_, QStringLiteral("SELECT 编号, 客户名称 FROM khinfo ORDER BY 编号")), atBackup);
+}
+
+void MaintenanceTest::damagedBackupIsRefusedAndNothingIsReplaced()
+{
+    db_ = testdb::prepared(dir_);
+    db_->exec(QStringLiteral("INSERT INTO khinfo (编号, 客户名称) VALUES ('KH000001', '甲')"));
+    const QString file = dir_.filePath(QStringLiteral("good.bak"));
+    QVERIFY(maintenance::backupDatabase(*db_, file).ok());
+
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    const QByteArray whole = f.readAll();
+    const QString damaged = dir_.filePath(QStringLiteral("damaged.bak"));
+    QFile d(damaged);
+    QVERIFY(d.open(QIODevice::WriteOnly));
+    d.write(whole.left(whole.size() / 2));
+    d.close();
+    const QString garbage = dir_.filePath(QStringLiteral("garbage.bak"));
+    QFile g(garbage);
+    QVERIFY(g.open(QIODevice::WriteOnly));
+    g.write("not a backup at all");
+    g.close();
+
+    db_->exec(QStringLiteral("INSERT INTO khinfo (编号, 客户名称) VALUES ('KH000002', '乙')"));
+    const ConnectionSettings settings = db_->settings();
+    db_.reset();
+    for (const QString& bad : {damaged, garbage, dir_.filePath(QStringLiteral("missing.bak"))}) {
+        const Outcome o = maintenance::restoreDatabase(settings, bad);
+        QVERIFY2(!o.ok(), qPrintable(bad));
+        QVERIFY(!o.message().isEmpty());
+    }
+    db_ = std::make_unique<Database>(settings);
+    QVERIFY(db_->open().ok());
+    QCOMPARE(testdb::count(*db_, QStringLiteral("khinfo")), 2);
+}
+
+void MaintenanceTest::dailyBackupOncePerDayKeepingTheNewest()
+{
+    db_ = testdb::prepared(dir_);
+    const QString dataDir = dir_.filePath(QStringLiteral("daily"));
+    QDate day(2026, 1, 1);
+    for (int i = 0; i < 4; ++i, day = day.addDays(1)) {
+        const Result<QString> r = maintenance::dailyBackup(*db_, dataDir, day, 3);
+        QVERIFY2(r.ok(), qPrintable(r.message()));
+        QVERIFY(!r.value().isEmpty());
+    }
+    // Again on the same day: nothing new.
+    const Result<QString> again = maintenance::dailyBackup(*db_, dataDir, day.addDays(-1), 3);
+    QVERIFY(again.ok());
+    QVERIFY(again.value().isEmpty());
+    const QStringList files = QDir(maintenance::backupFolder(dataDir)).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(files.size(), 3);
+    QVERIFY(files.first().contains(QLatin1String("20260102")));
+    QVERIFY(files.last().contains(QLatin1String("20260104")));
+}
+
+CHENGYAN_DB_TEST_MAIN(MaintenanceTest)
+#include "test_maintenance.moc"
