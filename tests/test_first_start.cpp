@@ -19,6 +19,7 @@ private slots:
     void adminRefusesBadInput_data();
     void adminRefusesBadInput();
     void adminLeavesAnUnreadableDatabaseAlone();
+    void adminUpgradesBacksUpAndRestores();
 
 private:
     struct Counts {
@@ -32,6 +33,42 @@ private:
 
     QTemporaryDir dir_;
 };
+
+void FirstStartTest::adminUpgradesBacksUpAndRestores()
+{
+    const QString folder = dataFolder();
+    QCOMPARE(admin({QStringLiteral("init"), QStringLiteral("--data-dir"), folder}), 0);
+    QString out, err;
+    QCOMPARE(admin({QStringLiteral("upgrade"), QStringLiteral("--data-dir"), folder}, &out, &err), 0);
+    QVERIFY2(out.endsWith(QStringLiteral("数据库升级成功!\n")), qPrintable(out + err));
+
+    const QString file = dir_.filePath(QStringLiteral("till.backup"));
+    QFile::remove(file);
+    QCOMPARE(admin({QStringLiteral("backup"), QStringLiteral("--data-dir"), folder, file}, &out, &err), 0);
+    QVERIFY(QFileInfo(file).size() > 0);
+    const ConnectionSettings s = ConnectionSettings::forDataDir(folder);
+    {
+        Database db(s);
+        QVERIFY(db.open().ok());
+        db.exec(QStringLiteral("INSERT INTO khinfo (编号, 客户名称) VALUES ('KH000099', '备份后')"));
+    }
+    // A file that is not a backup is refused and nothing changes.
+    const QString bogus = dir_.filePath(QStringLiteral("bogus.backup"));
+    QFile b(bogus);
+    QVERIFY(b.open(QIODevice::WriteOnly));
+    b.write("SQLite format 3 but not really");
+    b.close();
+    QCOMPARE(admin({QStringLiteral("restore"), QStringLiteral("--data-dir"), folder, bogus}, &out, &err), 1);
+    {
+        Database db(s);
+        QVERIFY(db.open().ok());
+        QCOMPARE(testdb::count(db, QStringLiteral("khinfo")), 2);
+    }
+    QCOMPARE(admin({QStringLiteral("restore"), QStringLiteral("--data-dir"), folder, file}, &out, &err), 0);
+    Database db(s);
+    QVERIFY(db.open().ok());
+    QCOMPARE(testdb::count(db, QStringLiteral("khinfo")), 1);
+}
 
 FirstStartTest::Counts FirstStartTest::counts(Database& db)
 {
@@ -195,6 +232,8 @@ void FirstStartTest::adminRefusesBadInput_data()
     QTest::newRow("unknown option") << QStringList{"init", "--force"} << 2 << "未知选项";
     QTest::newRow("missing value") << QStringList{"init", "--data-dir"} << 2 << "缺少值";
     QTest::newRow("empty company") << QStringList{"init", "--data-dir", "@", "--company", " "} << 2 << "请输入公司名称!";
+    QTest::newRow("backup without file") << QStringList{"backup", "--data-dir", "@"} << 2 << "请指定备份文件";
+    QTest::newRow("two files") << QStringList{"restore", "--data-dir", "@", "a", "b"} << 2 << "多余的参数";
 }
 
 void FirstStartTest::adminRefusesBadInput()

@@ -4,6 +4,8 @@
 #include "app/first_start.h"
 #include "app/users.h"
 #include "data/data_module.h"
+#include "maintenance/backup.h"
+#include "maintenance/upgrade.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,6 +24,13 @@ const char* const Usage =
     "  passwd --data-dir 文件夹 --user 用户名\n"
     "        设置登录密码：从标准输入读一行作为新密码（空行为空密码）。用户名为\n"
     "        “系统管理员”或职员姓名。管理员忘记密码时用它恢复。\n"
+    "  upgrade --data-dir 文件夹\n"
+    "        把旧版本的数据库升级到当前的结构（可以重复运行），列出执行的每一步。\n"
+    "  backup --data-dir 文件夹 文件\n"
+    "        把数据库备份到文件（其他收银台可以照常工作），写完后检查备份。\n"
+    "  restore --data-dir 文件夹 文件\n"
+    "        先检查备份文件，再用它替换数据库；被替换的数据库保留在旁边。\n"
+    "        自动备份在数据文件夹的 backup 子文件夹中。\n"
     "  --help\n"
     "        显示本说明。\n"
     "\n"
@@ -36,6 +45,7 @@ struct Options {
     bool companyGiven = false;
     QString user;
     bool userGiven = false;
+    QString file;
     QString error;
 };
 
@@ -70,6 +80,8 @@ Options parseArgs(const QStringList& args)
             return o;
         } else if (o.command.isEmpty()) {
             o.command = a;
+        } else if (o.file.isEmpty() && (o.command == QLatin1String("backup") || o.command == QLatin1String("restore"))) {
+            o.file = a;
         } else {
             o.error = QStringLiteral("多余的参数：%1").arg(a);
             return o;
@@ -175,6 +187,69 @@ int init(const Options& o, QTextStream& out, QTextStream& err)
     return 0;
 }
 
+QString existingDataDir(const Options& o, QTextStream& err)
+{
+    const QString dir = o.dataDir.isEmpty() ? defaultDataDir() : QDir(o.dataDir).absolutePath();
+    if (!QFileInfo::exists(dir)) {
+        err << QStringLiteral("数据文件夹“%1”不存在").arg(dir) << Qt::endl;
+        return {};
+    }
+    return dir;
+}
+
+int upgrade(const Options& o, QTextStream& out, QTextStream& err)
+{
+    const QString dir = existingDataDir(o, err);
+    if (dir.isEmpty())
+        return 1;
+    Database db(ConnectionSettings::forDataDir(dir));
+    if (const Outcome opened = db.open(); !opened) {
+        err << opened.message() << Qt::endl;
+        return 1;
+    }
+    const Outcome done = maintenance::upgradeDatabase(db, [&](const QString& statement) { out << statement << Qt::endl; });
+    if (!done) {
+        err << done.message() << Qt::endl;
+        return 1;
+    }
+    out << maintenance::UpgradeDoneMessage << Qt::endl;
+    return 0;
+}
+
+int backupOrRestore(const Options& o, QTextStream& out, QTextStream& err)
+{
+    if (o.file.isEmpty()) {
+        err << QStringLiteral("请指定备份文件") << Qt::endl;
+        return 2;
+    }
+    const QString dir = existingDataDir(o, err);
+    if (dir.isEmpty())
+        return 1;
+    const ConnectionSettings settings = ConnectionSettings::forDataDir(dir);
+    const QString file = QFileInfo(o.file).absoluteFilePath();
+    if (o.command == QLatin1String("restore")) {
+        QString kept;
+        const Outcome r = maintenance::restoreDatabase(settings, file, &kept);
+        if (!r) {
+            err << r.message() << Qt::endl;
+            return 1;
+        }
+        out << QStringLiteral("已恢复：%1").arg(file) << Qt::endl << QStringLiteral("被替换的数据库：%1").arg(kept) << Qt::endl;
+        return 0;
+    }
+    Database db(settings);
+    if (const Outcome opened = db.open(); !opened) {
+        err << opened.message() << Qt::endl;
+        return 1;
+    }
+    if (const Outcome b = maintenance::backupDatabase(db, file); !b) {
+        err << b.message() << Qt::endl;
+        return 1;
+    }
+    out << QStringLiteral("已备份到：%1").arg(file) << Qt::endl;
+    return 0;
+}
+
 } // namespace
 
 QString defaultDataDir()
@@ -200,6 +275,10 @@ int runAdminTool(const QStringList& args, QTextStream& in, QTextStream& out, QTe
         return init(o, out, err);
     if (o.command == QLatin1String("passwd"))
         return passwd(o, in, out, err);
+    if (o.command == QLatin1String("upgrade"))
+        return upgrade(o, out, err);
+    if (o.command == QLatin1String("backup") || o.command == QLatin1String("restore"))
+        return backupOrRestore(o, out, err);
     err << QStringLiteral("未知命令：%1").arg(o.command) << Qt::endl << QString::fromUtf8(Usage);
     return 2;
 }

@@ -9,6 +9,8 @@
 #include "kit/messages.h"
 #include "app/password_windows.h"
 #include "data/data_module.h"
+#include "maintenance/backup.h"
+#include "maintenance/maintenance_windows.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -109,8 +111,14 @@ void MainWindow::buildMenus()
         w.exec();
     }));
     file->addSeparator();
-    file->addAction(QStringLiteral("升级数据库"), this,
-                    guarded(QStringLiteral("升级数据库"), [this] { msg::information(this, NotYetMessage); }));
+    file->addAction(QStringLiteral("升级数据库"), this, guarded(QStringLiteral("升级数据库"), [this] {
+        UpgradeWindow w(ctx_.dm.db(), this);
+        w.exec();
+    }));
+    file->addAction(QStringLiteral("备份恢复"), this, guarded(QStringLiteral("备份恢复"), [this] {
+        BackupWindow w(ctx_.dm.db(), ctx_.dataDir, [this] { loginAgain(); }, this);
+        w.exec();
+    }));
     file->addSeparator();
     QMenu* demo = file->addMenu(QStringLiteral("演示数据"));
     auto* modes = new QActionGroup(this);
@@ -199,6 +207,43 @@ void MainWindow::runFirstShow()
     } catch (const DbError& e) {
         msg::error(this, e.message());
     }
+    takeDailyBackup();
+    LoginWindow login(ctx_, LoginWindow::Mode::Start, this);
+    login.exec();
+    if (login.ending() != LoginWindow::Ending::LoggedIn) {
+        quitWithoutAsking();
+        return;
+    }
+    setCentralWidget(buildHome());
+}
+
+void MainWindow::takeDailyBackup()
+{
+    // A failed automatic copy must not keep the shop from working: it is
+    // said in the status bar, and the next start tries again.
+    const Result<QString> r = maintenance::dailyBackup(ctx_.dm.db(), ctx_.dataDir, ctx_.dm.today());
+    if (!r)
+        statusBar()->showMessage(QStringLiteral("自动备份失败：") + r.message());
+}
+
+void MainWindow::loginAgain()
+{
+    if (!ctx_.dm.db().isOpen()) {
+        msg::error(this, QStringLiteral("数据库没有打开，程序将退出。"));
+        quitWithoutAsking();
+        return;
+    }
+    try {
+        if (const Outcome prepared = firststart::prepareDatabase(ctx_.dm); !prepared) {
+            msg::error(this, prepared.message());
+            quitWithoutAsking();
+            return;
+        }
+        firststart::ensureRecords(ctx_.dm);
+    } catch (const DbError& e) {
+        msg::error(this, e.message());
+    }
+    setCentralWidget(new QWidget(this));
     LoginWindow login(ctx_, LoginWindow::Mode::Start, this);
     login.exec();
     if (login.ending() != LoginWindow::Ending::LoggedIn) {

@@ -17,6 +17,9 @@ public:
     void runFirstShow();
     // Leaves without the exit question.
     void quitWithoutAsking();
+    // After the database was replaced: its first-start records, then a new
+    // login (leaving it ends the program).
+    void loginAgain();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -25,6 +28,7 @@ protected:
 private:
     void buildMenus();
     QWidget* buildHome();
+    void takeDailyBackup();
 
     AppContext& ctx_;
     bool firstShowDone_ = false;

@@ -90,6 +90,21 @@ Outcome Database::open()
     return Outcome::success();
 }
 
+Outcome Database::switchTo(const ConnectionSettings& settings)
+{
+    ConnectionSettings previous = settings_;
+    settings_ = settings;
+    dialect_ = settings_.engine == Engine::Sqlite ? Dialect::sqlite() : Dialect::postgres();
+    const Outcome opened = open();
+    if (opened)
+        return opened;
+    settings_ = std::move(previous);
+    dialect_ = settings_.engine == Engine::Sqlite ? Dialect::sqlite() : Dialect::postgres();
+    if (const Outcome back = open(); !back)
+        return Outcome::failure(opened.message() + QLatin1Char('\n') + back.message());
+    return opened;
+}
+
 void Database::close()
 {
     if (!QSqlDatabase::contains(connectionName_))

@@ -30,6 +30,10 @@ public:
     Outcome open();
     void close();
     bool isOpen() const;
+    // Connects to another database of the same layout (the demonstration
+    // data, a restored file). When it cannot be opened the previous one is
+    // opened again; the outcome says what failed.
+    Outcome switchTo(const ConnectionSettings& settings);
 
     Engine engine() const { return settings_.engine; }
     const ConnectionSettings& settings() const { return settings_; }
