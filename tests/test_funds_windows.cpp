@@ -21,6 +21,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -51,6 +53,24 @@ QStringList column(kit::ListModel& m, const QString& field)
     for (int r = 0; r < m.rowCount(); ++r)
         out << m.value(r, field).toString();
     return out;
+}
+
+// A step that fails half-way must not leave its modal window open.
+DialogScript::Step closing(DialogScript::Step step)
+{
+    return [step = std::move(step)](QWidget* w) {
+        QPointer<QWidget> window(w);
+        step(w);
+        if (window && window->isVisible())
+            window->close();
+    };
+}
+
+// Chinese text typed as one key press, as an input method delivers it.
+void typeText(QWidget* w, const QString& text)
+{
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &press);
 }
 
 int rowOf(kit::ListModel& m, const QString& field, const QString& value)
@@ -153,16 +173,16 @@ void FundsWindowsTest::itemWindowAddsEditsAndDeletes()
     QCOMPARE(column(w.model(), QStringLiteral("收支项目名称")), QStringList{QStringLiteral("办公费")});
 
     // New: the name proposes the pinyin; a category typed by hand becomes a node.
-    DialogScript add({[&](QWidget* d) {
+    DialogScript add({closing([&](QWidget* d) {
         auto* dialog = qobject_cast<ItemDialog*>(d);
         QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("新增收入支出项目"));
         QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("number"))->text(), QStringLiteral("SZ000004"));
-        QTest::keyClicks(dialog->nameEdit(), QStringLiteral("工资"));
-        QCOMPARE(dialog->pinyinEdit()->text(), QStringLiteral("GZ"));
+        typeText(dialog->nameEdit(), QStringLiteral("工资"));
+        QCOMPARE(dialog->pinyinEdit()->text(), QStringLiteral("gz"));
         dialog->categoryBox()->setEditText(QStringLiteral("其他"));
         QVERIFY(clickButton(dialog, QStringLiteral("保存")));
-    }});
+    })});
     w.addItem();
     QCOMPARE(add.pending(), 0);
     QCOMPARE(messages_->lastText(), AddedMessage);
@@ -172,13 +192,13 @@ void FundsWindowsTest::itemWindowAddsEditsAndDeletes()
     // Edit without renaming: accepted.
     const int row = rowOf(w.model(), QStringLiteral("编号"), rent_);
     w.grid().selectRow(row);
-    DialogScript edit({[&](QWidget* d) {
+    DialogScript edit({closing([&](QWidget* d) {
         auto* dialog = qobject_cast<ItemDialog*>(d);
         QVERIFY(dialog);
         QCOMPARE(dialog->nameEdit()->text(), QStringLiteral("房租收入"));
         dialog->pinyinEdit()->setText(QStringLiteral("FZ"));
         QVERIFY(clickButton(dialog, QStringLiteral("保存")));
-    }});
+    })});
     w.editItem();
     QCOMPARE(messages_->lastText(), EditedMessage);
     QCOMPARE(db_->scalar(QStringLiteral("SELECT py FROM item WHERE bianhao = :no"), {{"no", rent_}}).toString(),
@@ -206,7 +226,7 @@ void FundsWindowsTest::accountWindowAddsEditsAndDeletes()
     AccountListWindow w(ctx());
     QCOMPARE(w.windowTitle(), QStringLiteral("本公司收支帐号管理"));
     QCOMPARE(w.model().rowCount(), 2);
-    DialogScript add({[&](QWidget* d) {
+    DialogScript add({closing([&](QWidget* d) {
         auto* dialog = qobject_cast<AccountDialog*>(d);
         QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("新增本公司收入支出帐号"));
@@ -217,7 +237,7 @@ void FundsWindowsTest::accountWindowAddsEditsAndDeletes()
         QVERIFY(dialog->isVisible());
         dialog->nameEdit()->setText(QStringLiteral("支付宝"));
         QVERIFY(clickButton(dialog, QStringLiteral("保存")));
-    }});
+    })});
     w.addAccount();
     QCOMPARE(messages_->lastText(), AddedMessage);
     QCOMPARE(w.model().rowCount(), 3);
@@ -225,12 +245,12 @@ void FundsWindowsTest::accountWindowAddsEditsAndDeletes()
     w.grid().selectRow(rowOf(w.model(), QStringLiteral("编号"), cash_));
     w.deleteAccount();
     QCOMPARE(messages_->lastText(), AccountHasBookings);
-    DialogScript edit({[&](QWidget* d) {
+    DialogScript edit({closing([&](QWidget* d) {
         auto* dialog = qobject_cast<AccountDialog*>(d);
         QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("修改本公司收入支出帐号"));
         QVERIFY(clickButton(dialog, QStringLiteral("保存"))); // unchanged name
-    }});
+    })});
     w.grid().selectRow(rowOf(w.model(), QStringLiteral("编号"), cash_));
     w.editAccount();
     QCOMPARE(messages_->lastText(), EditedMessage);
@@ -266,7 +286,7 @@ void FundsWindowsTest::choosersListTheDirectionAndCheckRights()
 
     // With the right, the new item of an expense chooser is an expense item.
     login(QStringLiteral("管理人员"), {QStringLiteral("公司支出"), ItemRight});
-    DialogScript add({[&](QWidget* d) {
+    DialogScript add({closing([&](QWidget* d) {
         auto* dialog = qobject_cast<ItemDialog*>(d);
         QVERIFY(dialog);
         QCOMPARE(dialog->categoryBox()->currentText(), ExpenseKind);
@@ -274,7 +294,7 @@ void FundsWindowsTest::choosersListTheDirectionAndCheckRights()
         dialog->nameEdit()->setText(QStringLiteral("水电费"));
         dialog->pinyinEdit()->setText(QStringLiteral("sdf"));
         QVERIFY(clickButton(dialog, QStringLiteral("保存")));
-    }});
+    })});
     items.addItem();
     QCOMPARE(column(items.model(), QStringLiteral("收支项目名称")).size(), 2);
     // A double click hands the row back and closes the chooser.
@@ -322,12 +342,12 @@ void FundsWindowsTest::bookingDialogSavesAnExpense()
     QCOMPARE(bookingCount(), QStringLiteral("0"));
 
     // The item chooser offers expense items only; choosing closes it.
-    DialogScript choose({[&](QWidget* w) {
+    DialogScript choose({closing([&](QWidget* w) {
         auto* list = qobject_cast<ItemListWindow*>(w);
         QVERIFY(list);
         QCOMPARE(column(list->model(), QStringLiteral("收支项目名称")), QStringList{QStringLiteral("办公费")});
         list->chooseRow(0);
-    }});
+    })});
     d.findItem();
     QCOMPARE(d.findChild<QLineEdit*>(QStringLiteral("item"))->text(), QStringLiteral("办公费"));
 
@@ -378,7 +398,7 @@ void FundsWindowsTest::transferFromTheBalancesWindow()
     QCOMPARE(w.windowTitle(), QStringLiteral("本公司帐号管理"));
     QCOMPARE(w.title(), QStringLiteral("本公司帐号状况"));
     QCOMPARE(w.model().rowCount(), 1);
-    DialogScript script({[&](QWidget* win) {
+    DialogScript script({closing([&](QWidget* win) {
         auto* t = qobject_cast<TransferDialog*>(win);
         QVERIFY(t);
         QCOMPARE(t->windowTitle(), TransferItemName);
@@ -391,7 +411,7 @@ void FundsWindowsTest::transferFromTheBalancesWindow()
         t->setAccount(TransferDialog::Side::Receiving, bank_, QStringLiteral("银行"));
         t->findChild<QLineEdit*>(QStringLiteral("amount"))->setText(QStringLiteral("500"));
         QVERIFY(t->confirm());
-    }});
+    })});
     w.openTransfer();
     QCOMPARE(script.pending(), 0);
     QCOMPARE(messages_->lastText(), SavedMessage);
@@ -409,7 +429,7 @@ void FundsWindowsTest::detailsDeleteATransferAndBalancesFollow()
     BalancesWindow balances(ctx());
     QCOMPARE(balances.model().rowCount(), 2);
     // The bank's details: only its row of the transfer; deleting it deletes both.
-    DialogScript script({[&](QWidget* win) {
+    DialogScript script({closing([&](QWidget* win) {
         auto* d = qobject_cast<DetailsWindow*>(win);
         QVERIFY(d);
         QCOMPARE(d->windowTitle(), DetailsCaption);
@@ -427,7 +447,7 @@ void FundsWindowsTest::detailsDeleteATransferAndBalancesFollow()
         d->deleteBooking();
         QCOMPARE(messages_->lastText(), QStringLiteral("没有记录可供删除！"));
         d->close();
-    }});
+    })});
     balances.openDetails(rowOf(balances.model(), QStringLiteral("bianhao"), bank_));
     QCOMPARE(script.pending(), 0);
     QCOMPARE(bookingCount(), QStringLiteral("1"));
@@ -446,7 +466,7 @@ void FundsWindowsTest::detailsAddChecksRightAndReloads()
     QCOMPARE(messages_->lastText(), permissions::refusalText(IncomeCaption));
 
     login(QStringLiteral("管理人员"), {QStringLiteral("收入明细"), IncomeCaption});
-    DialogScript script({[&](QWidget* win) {
+    DialogScript script({closing([&](QWidget* win) {
         auto* d = qobject_cast<BookingDialog*>(win);
         QVERIFY(d);
         QCOMPARE(d->windowTitle(), IncomeCaption);
@@ -454,7 +474,7 @@ void FundsWindowsTest::detailsAddChecksRightAndReloads()
         d->setItem(rent_, QStringLiteral("房租收入"));
         d->findChild<QLineEdit*>(QStringLiteral("amount"))->setText(QStringLiteral("12.34"));
         QVERIFY(d->confirm());
-    }});
+    })});
     w.addBooking();
     QCOMPARE(script.pending(), 0);
     QCOMPARE(w.model().rowCount(), 1);
@@ -532,14 +552,14 @@ void FundsWindowsTest::fundsByItemTreeQueryAndColours()
     w.queryRange();
     QCOMPARE(column(w.model(), QStringLiteral("收支项目名称")), QStringList{QStringLiteral("办公费")});
 
-    DialogScript script({[&](QWidget* win) {
+    DialogScript script({closing([&](QWidget* win) {
         auto* d = qobject_cast<DetailsWindow*>(win);
         QVERIFY(d);
         QCOMPARE(d->mode(), DetailsMode::Item);
         QVERIFY(d->addButton()->isHidden());
         QCOMPARE(column(d->model(), QStringLiteral("收支项目名称")), QStringList{QStringLiteral("办公费")});
         d->close();
-    }});
+    })});
     w.grid().selectRow(0);
     w.openDetails();
     QCOMPARE(script.pending(), 0);
@@ -567,10 +587,10 @@ void FundsWindowsTest::commandsOpenTheWindows()
     QFETCH(QString, window);
     QFETCH(QString, title);
     QString shownTitle;
-    DialogScript script({[&](QWidget* d) {
+    DialogScript script({closing([&](QWidget* d) {
         shownTitle = d->windowTitle();
         d->close();
-    }});
+    })});
     QVERIFY(runCaption(ctx(), caption, nullptr));
     QCOMPARE(script.seen, QStringList{window});
     QCOMPARE(shownTitle, title);

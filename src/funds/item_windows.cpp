@@ -258,8 +258,10 @@ ItemDialog::ItemDialog(AppContext& ctx, const std::optional<Item>& item, const s
         }
     }
     if (fixedCategory) {
-        category_->setCurrentText(*fixedCategory);
         category_->setEditable(false);
+        if (category_->findText(*fixedCategory) < 0)
+            category_->addItem(*fixedCategory);
+        category_->setCurrentIndex(category_->findText(*fixedCategory));
         category_->setEnabled(false);
     }
     name_->setFocus();
