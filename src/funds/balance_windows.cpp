@@ -141,6 +141,12 @@ void FundsByItemWindow::rebuildTree()
         msg::error(this, e.message());
     }
     root->setExpanded(true);
+    // The node of the list shown stays selected.
+    QTreeWidgetItem* current = root;
+    for (int i = 0; direction_ && i < root->childCount(); ++i)
+        if (root->child(i)->data(0, DirectionRole).toString() == *direction_)
+            current = root->child(i);
+    tree_->setCurrentItem(current);
 }
 
 void FundsByItemWindow::reload()
