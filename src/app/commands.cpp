@@ -6,6 +6,9 @@
 #include "kit/messages.h"
 #include "app/notes_window.h"
 #include "data/data_module.h"
+#include "funds/balance_windows.h"
+#include "funds/booking_dialogs.h"
+#include "funds/item_windows.h"
 #include "masterdata/customer_list_window.h"
 #include "masterdata/staff_list_window.h"
 #include "masterdata/product_list_window.h"
@@ -45,6 +48,16 @@ Opener summaryOf(purchasing::SummaryKind kind)
     return [kind](AppContext& ctx, QWidget* parent) { purchasing::openSummaryWindow(ctx, parent, kind); };
 }
 
+Opener bookingOf(funds::Direction direction)
+{
+    return [direction](AppContext& ctx, QWidget* parent) { funds::openBooking(ctx, parent, direction); };
+}
+
+Opener fundsDetails(funds::DetailsMode mode)
+{
+    return [mode](AppContext& ctx, QWidget* parent) { funds::openDetails(ctx, parent, mode); };
+}
+
 void openNotes(AppContext& ctx, QWidget* parent)
 {
     NotesWindow w(ctx.dataDir, parent);
@@ -76,8 +89,8 @@ QList<Command> build()
         c("jib_zyzl", "职员资料", jib, "职员资料", showStaffList),
         c("jib_cpzl", "产品资料", jib, "产品资料", masterdata::openProductList),
         c("jib_khzl", "客户资料", jib, "客户资料", showCustomerList),
-        c("jib_gsszxmsz", "公司收支项目设置", jib, "公司收支项目设置"),
-        c("jib_gsszzhsz", "公司收支帐号设置", jib, "公司收支帐号设置"),
+        c("jib_gsszxmsz", "公司收支项目设置", jib, "公司收支项目设置", funds::openItemList),
+        c("jib_gsszzhsz", "公司收支帐号设置", jib, "公司收支帐号设置", funds::openAccountList),
         c("xiaos_khthdj", "客户销售单据", xiaos, "客户销售单据", withSalesMode(QStringLiteral("销售"))),
         c("xiaos_khxslb", "客户销售列表", xiaos, "客户销售列表", withSalesMode(QStringLiteral("销售"))),
         c("xiaos_khthlb", "客户退货列表", xiaos, "客户退货列表"),
@@ -110,12 +123,12 @@ QList<Command> build()
         c("tongj_cpxshz", "产品销售汇总", tongj, "产品销售汇总[排行]"),
         c("tongj_khthhz", "客户退货汇总", tongj, "客户退货汇总[排行]"),
         c("tongj_khthmx", "客户退货明细", tongj, "客户退货明细"),
-        c("ric_gssr", "公司收入", ric, "公司收入"),
-        c("ric_gsszgl", "公司收支管理", ric, "公司收支管理"),
-        c("ric_gszhgl", "公司帐号管理", ric, "公司帐号管理"),
-        c("ric_gszc", "公司支出", ric, "公司支出"),
-        c("ric_srmx", "收入明细", ric, "收入明细"),
-        c("ric_zcmx", "支出明细", ric, "支出明细"),
+        c("ric_gssr", "公司收入", ric, "公司收入", bookingOf(funds::Direction::Income)),
+        c("ric_gsszgl", "公司收支管理", ric, "公司收支管理", funds::openFundsByItem),
+        c("ric_gszhgl", "公司帐号管理", ric, "公司帐号管理", funds::openBalances),
+        c("ric_gszc", "公司支出", ric, "公司支出", bookingOf(funds::Direction::Expense)),
+        c("ric_srmx", "收入明细", ric, "收入明细", fundsDetails(funds::DetailsMode::Income)),
+        c("ric_zcmx", "支出明细", ric, "支出明细", fundsDetails(funds::DetailsMode::Expense)),
         c("jingl_sjxstj", "实际销售统计", jingl, "实际销售统计"),
         c("jingl_zyjbtj", "职员经办统计", jingl, "职员经办统计"),
         c("jingl_sjjhtj", "实际进货统计", jingl, "实际进货统计", summaryOf(purchasing::SummaryKind::Net)),
@@ -123,7 +136,7 @@ QList<Command> build()
         c("jingl_mltj", "毛利统计", jingl, "毛利统计"),
         c("jingl_xxkcyj", "下限库存预警", jingl, "下限库存预警", purchasing::openLowerAlerts),
         c("jingl_cpsjxstj", "产品实际销售统计", jingl, "产品实际销售统计"),
-        c("jingl_gsrcsz", "公司日常收支", jingl, "公司日常收支"),
+        c("jingl_gsrcsz", "公司日常收支", jingl, "公司日常收支", funds::openFundsByItem),
         c("qit_pos", "pos", qit, "pos销售"),
         c("qit_huanban", "换班", qit, "", [](AppContext& ctx, QWidget* parent) { changeShift(ctx, parent); }),
         c("qit_bianqian", "便签", qit, "", openNotes),
