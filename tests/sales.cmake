@@ -1,0 +1,3 @@
+# Sales documents: returns, deletion, lists and their windows.
+chengyan_db_test(test_sales_services)
+chengyan_db_test(test_sales_windows chengyan_ui)
