@@ -1,0 +1,2 @@
+# Sales and repair documents.
+chengyan_db_test(test_sales)
