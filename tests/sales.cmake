@@ -1,3 +1,4 @@
-# Sales documents: returns, deletion, lists and their windows.
+# Sales documents: the document and settlement, returns, deletion, lists and their windows.
+chengyan_db_test(test_sales)
 chengyan_db_test(test_sales_services)
 chengyan_db_test(test_sales_windows chengyan_ui)

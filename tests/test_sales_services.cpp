@@ -4,6 +4,7 @@
 #include "data/data_module.h"
 #include "sales/customer_return.h"
 #include "sales/sales_deletion.h"
+#include "sales/sales_document.h"
 #include "sales/sales_lists.h"
 #include "sales/texts.h"
 #include "support/test_db.h"
@@ -65,6 +66,9 @@ private:
     // fields, stock lowered, one ledger row and the account moved.
     QString settle(const QString& no, const QString& customer, Settle how, int labourFee = 0,
                    const QDate& day = Day, const QList<QPair<QString, double>>& lines = {});
+    // Settles a document of two lines (30 + 20, plus the labour fee) through
+    // the settlement service; empty with the refusal in *refusal.
+    QString settleForReal(Settle how, int labourFee, bool hasBalance, QString* refusal);
     void bookLedger(const QString& customer, Money amount, const QString& summary, const QString& voucher = {});
     // Stock plus the quantities of every line: unchanged by saving and deleting.
     double stockPlusSold(const QString& product);
@@ -180,6 +184,50 @@ QString SalesServicesTest::settle(const QString& no, const QString& customer, Se
     return no;
 }
 
+QString SalesServicesTest::settleForReal(Settle how, int labourFee, bool hasBalance, QString* refusal)
+{
+    Draft d = newDraft(*dm_, labourFee ? Mode::Repair : Mode::Sale);
+    d.customerNo = Customer;
+    d.customerName = QStringLiteral("张三");
+    d.staffNo = Staff;
+    d.staffName = QStringLiteral("王五");
+    d.labourFee = labourFee;
+    for (const auto& [product, quantity] : {qMakePair(QStringLiteral("CP000001"), QStringLiteral("3")),
+                                            qMakePair(QStringLiteral("CP000002"), QStringLiteral("2"))})
+        if (const Outcome added = addLine(*db_, d, product, QStringLiteral("10"), quantity); !added) {
+            *refusal = added.message();
+            return {};
+        }
+    SettleRequest r;
+    r.method = hasBalance ? Method::Cash : Method::Direct;
+    switch (how) {
+    case Settle::Full:
+        r.settlement = Settlement::Full;
+        break;
+    case Settle::Discount:
+        r.settlement = Settlement::Discount;
+        r.receivedText = (amountDue(d) - Money::fromYuan(5)).toPlainString();
+        break;
+    case Settle::Credit:
+        r.settlement = Settlement::Credit;
+        r.receivedText = QStringLiteral("10");
+        break;
+    case Settle::Balance:
+        r.settlement = Settlement::Full;
+        r.method = Method::Balance;
+        break;
+    case Settle::Pos:
+        break;
+    }
+    const Result<Settled> settled = sales::settle(*dm_, d, r);
+    if (!settled) {
+        *refusal = settled.message();
+        return {};
+    }
+    due_.insert(settled->documentNo, settled->due);
+    return settled->documentNo;
+}
+
 double SalesServicesTest::stockOf(const QString& no)
 {
     return db_->scalar(QStringLiteral("SELECT kucun FROM spinfo WHERE bianhao = :no"), {{"no", no}}).toDouble();
@@ -264,8 +312,27 @@ void SalesServicesTest::deletionReversesSettlement()
     const double stock1 = stockOf(QStringLiteral("CP000001"));
     const int ledgerRows = testdb::count(*db_, QStringLiteral("khjiaofei_m"));
 
-    const QString no = settle(QStringLiteral("SF061211000010"), Customer, how, fee);
+    // Through the settlement service; counter sales are written as the POS
+    // writes them (no ledger row).
+    QString no;
+    if (how == Settle::Pos) {
+        no = settle(QStringLiteral("SF061211000010"), Customer, how, fee);
+    } else {
+        QString refusal;
+        no = settleForReal(how, fee, start == Start::Balance, &refusal);
+        if (how == Settle::Balance && start != Start::Balance) {
+            // No balance to take it off: refused, nothing written.
+            QCOMPARE(refusal, BalanceTooSmallMessage);
+            QCOMPARE(stockOf(QStringLiteral("CP000001")), stock1);
+            QCOMPARE(testdb::count(*db_, QStringLiteral("khjiaofei_m")), ledgerRows);
+            checkAccounts();
+            return;
+        }
+        QVERIFY2(!no.isEmpty(), qPrintable(refusal));
+    }
+    QCOMPARE(stockOf(QStringLiteral("CP000001")), stock1 - 3);
     QCOMPARE(stockPlusSold(QStringLiteral("CP000001")), p1);
+    QCOMPARE(stockPlusSold(QStringLiteral("CP000002")), p2);
     checkAccounts();
 
     Money paid;

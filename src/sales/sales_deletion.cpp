@@ -3,6 +3,7 @@
 #include "data/customer_ledger.h"
 #include "data/data_module.h"
 #include "data/permissions.h"
+#include "sales/sales_document.h"
 #include "sales/texts.h"
 
 #include <QList>
@@ -15,18 +16,13 @@ struct StoredLine {
     QString customer;
     QString product;
     double quantity = 0;
-    Money price;
-    Money amount;
-    bool hasAmount = false;
-    qint64 labourFee = 0;
 };
 
 // The document's rows, locked until the transaction ends so that a second
 // till deleting the same document waits and then finds nothing.
 QList<StoredLine> readDocument(Database& db, const QString& documentNo)
 {
-    QSqlQuery q = db.query(QStringLiteral("SELECT kehubianhao, chanpinbianhao, xiaoshoushuliang, xiaoshoudanjia, xiaojijine, "
-                                          "weixiufei FROM xf WHERE luishuihao = :no")
+    QSqlQuery q = db.query(QStringLiteral("SELECT kehubianhao, chanpinbianhao, xiaoshoushuliang FROM xf WHERE luishuihao = :no")
                                + db.dialect().forUpdate(),
                            {{"no", documentNo}});
     QList<StoredLine> lines;
@@ -35,10 +31,6 @@ QList<StoredLine> readDocument(Database& db, const QString& documentNo)
         l.customer = q.value(0).toString();
         l.product = q.value(1).toString();
         l.quantity = q.value(2).toDouble();
-        l.price = Money::fromVariant(q.value(3));
-        l.hasAmount = !q.value(4).isNull();
-        l.amount = Money::fromVariant(q.value(4));
-        l.labourFee = q.value(5).toLongLong();
         lines << l;
     }
     return lines;
@@ -58,20 +50,6 @@ void giveStockBack(Database& db, const QList<StoredLine>& lines)
         if (!l.product.isEmpty() && l.quantity != 0)
             db.exec(QStringLiteral("UPDATE spinfo SET kucun = kucun + :q WHERE bianhao = :no"),
                     {{"q", l.quantity}, {"no", l.product}});
-}
-
-// What the document asked of its customer: its lines plus the labour fee,
-// which every row of a repair document repeats but which counts once.
-Money amountDue(const QList<StoredLine>& lines)
-{
-    Money due;
-    qint64 fee = 0;
-    for (const StoredLine& l : lines) {
-        if (!l.product.isEmpty() && l.quantity != 0)
-            due += l.hasAmount ? l.amount : l.price.times(l.quantity);
-        fee = std::max(fee, l.labourFee);
-    }
-    return due + Money::fromYuan(fee);
 }
 
 } // namespace
@@ -94,7 +72,8 @@ Outcome deleteSalesDocument(Database& db, const QString& documentNo)
         return Outcome::failure(DocumentGoneMessage);
     }
     const QString customer = customerOf(lines);
-    const Money due = amountDue(lines);
+    // Read before the rows go: the amount due of a credit settlement.
+    const Money due = storedAmountDue(db, documentNo);
     giveStockBack(db, lines);
     db.exec(QStringLiteral("DELETE FROM xf WHERE luishuihao = :no"), {{"no", documentNo}});
 

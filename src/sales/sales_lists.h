@@ -2,6 +2,7 @@
 
 #include "data/database.h"
 #include "data/money.h"
+#include "sales/sales_document.h"
 
 #include <QDate>
 #include <QString>
@@ -14,11 +15,6 @@ class DataModule;
 // bound values: nothing is staged in a shared table, so windows on several
 // tills never see each other's rows.
 namespace sales {
-
-struct ListQuery {
-    QString sql;
-    Params params;
-};
 
 struct DateRange {
     QDate from;

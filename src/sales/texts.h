@@ -1,16 +1,17 @@
 #pragma once
 
+#include "sales/sales_document.h"
+
 #include <QString>
 
-// Texts of the sales windows and services, as the user sees them.
+// Texts of the return, list and details windows and services, as the user
+// sees them; those shared with the sales document come from its header.
 namespace sales {
 
 inline const QString ReturnNumberPrefix = QStringLiteral("KHTH");
 inline const QString ReturnRemark = QStringLiteral("客户退货");
-inline const QString StockProductKind = QStringLiteral("计库存产品");
+inline const QString& StockProductKind = StockProduct;
 
-inline const QString NoCustomerMessage = QStringLiteral("客户名称不能为空！");
-inline const QString NoStaffMessage = QStringLiteral("经办职员不能为空！");
 inline const QString NoReturnProductMessage = QStringLiteral("请选择要退货的产品！");
 inline const QString ReturnPriceMessage = QStringLiteral("请输入退货的单价！");
 inline const QString ReturnQuantityMessage = QStringLiteral("请输入退货的数量！");
@@ -28,7 +29,7 @@ inline const QString DeleteQuestionText = QStringLiteral("真的要将这条张�
 inline const QString DeletedMessage = QStringLiteral("删除成功！");
 inline const QString DocumentGoneMessage = QStringLiteral("这张单据已经不存在（可能已在别处删除），没有改变任何数据。");
 
-inline const QString SalesMode = QStringLiteral("销售");
-inline const QString RepairMode = QStringLiteral("维修");
+inline const QString& SalesMode = SaleModeText;
+inline const QString& RepairMode = RepairModeText;
 
 } // namespace sales
