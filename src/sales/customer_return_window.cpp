@@ -198,6 +198,7 @@ Outcome CustomerReturnWindow::takeProduct(const documents::ProductChoice& produc
     productText_->setText(product.text());
     barcode_->setText(product.barcode);
     price_->setFocus();
+    price_->selectAll();
     return Outcome::success();
 }
 
@@ -242,6 +243,7 @@ void CustomerReturnWindow::scanBarcode()
         productNoLabel_->setText(product->number);
         productText_->setText(product->text());
         price_->setFocus();
+        price_->selectAll();
     } catch (const DbError& e) {
         msg::error(this, e.message());
     }

@@ -201,8 +201,8 @@ void SalesListWindow::deleteCurrent()
         msg::error(this, e.message());
         return;
     }
-    msg::information(this, done ? DeletedMessage : done.message());
     load();
+    msg::information(this, done ? DeletedMessage : done.message());
 }
 
 void SalesListWindow::viewCurrent()
@@ -254,6 +254,7 @@ DocumentView::DocumentView(AppContext& ctx, const Head& head, QWidget* parent)
     panel->setObjectName(QStringLiteral("headPanel"));
     auto* g = new QGridLayout(panel);
     g->setContentsMargins(4, 2, 4, 2);
+    g->setHorizontalSpacing(12);
     auto field = [&](const QString& caption, const QString& value, const char* name, int row, int col) {
         auto* label = new QLabel(caption, panel);
         auto* v = new QLabel(value, panel);
@@ -431,8 +432,8 @@ void ReturnListWindow::deleteCurrent()
         msg::error(this, e.message());
         return;
     }
-    msg::information(this, done ? DeletedMessage : done.message());
     load();
+    msg::information(this, done ? DeletedMessage : done.message());
 }
 
 kit::Report ReturnListWindow::report()
