@@ -43,6 +43,7 @@ private slots:
     void deletionReversesSettlement();
     void deletionTouchesOnlyItsOwnLedgerRow();
     void deletionRights();
+    void secondTillFindsTheDocumentGone();
 
     void returnBooksLineLedgerStockAndCredit();
     void returnNetsAgainstDebt();
@@ -396,6 +397,22 @@ void SalesServicesTest::deletionRights()
     QVERIFY(mayDelete(*dm_, QStringLiteral("客户销售列表")).ok());
 }
 
+void SalesServicesTest::secondTillFindsTheDocumentGone()
+{
+    QString refusal;
+    const QString no = settleForReal(Settle::Credit, 0, false, &refusal);
+    QVERIFY2(!no.isEmpty(), qPrintable(refusal));
+    Database other(testdb::settings(dir_));
+    QVERIFY(other.open().ok());
+    QVERIFY(deleteSalesDocument(other, no).ok());
+    const double stock = stockOf(QStringLiteral("CP000001"));
+    const Outcome again = deleteSalesDocument(*db_, no);
+    QCOMPARE(again.message(), DocumentGoneMessage);
+    QCOMPARE(stockOf(QStringLiteral("CP000001")), stock);
+    QCOMPARE(testdb::count(*db_, QStringLiteral("zhuangwu")), 0);
+    checkAccounts();
+}
+
 // ---- customer returns ------------------------------------------------------------
 
 namespace {
@@ -684,6 +701,14 @@ void SalesServicesTest::moneySummary()
     QCOMPARE(s.returned, Money::fromYuan(30));
     QCOMPARE(s.debt, Money::fromYuan(18));      // 40 - 30 and 8
     QCOMPARE(s.balance, Money());
+    // A stored negative balance (an old database) adds to the debt, not to the balance.
+    db_->exec(QStringLiteral("INSERT INTO zhuangwu (unitbianhao, jieyujine, quankuanjine, leibie) VALUES ('KH9', :b, 0, '客户')"),
+              {{"b", Money::fromYuan(-5).toVariant()}});
+    db_->exec(QStringLiteral("INSERT INTO zhuangwu (unitbianhao, jieyujine, quankuanjine, leibie) VALUES ('KH8', :b, 0, '客户')"),
+              {{"b", Money::fromYuan(12).toVariant()}});
+    const MoneySummary old = sales::moneySummary(*db_, DateRange{Day, Day});
+    QCOMPARE(old.debt, Money::fromYuan(23));
+    QCOMPARE(old.balance, Money::fromYuan(12));
     const MoneySummary none = sales::moneySummary(*db_, DateRange{Day.addDays(1), Day.addDays(1)});
     QCOMPARE(none.due, Money());
     QCOMPARE(none.returned, Money());

@@ -146,8 +146,11 @@ MoneySummary moneySummary(Database& db, const DateRange& range)
                                      "WHERE xf.riqi BETWEEN :begindate AND :enddate"),
                   p);
     s.received = sumOf(db, QStringLiteral("SELECT SUM(shijijine) FROM khjiaofei_m WHERE riqi BETWEEN :begindate AND :enddate"), p);
-    s.debt = sumOf(db, QStringLiteral("SELECT SUM(quankuanjine) FROM zhuangwu"), {});
-    s.balance = sumOf(db, QStringLiteral("SELECT SUM(jieyujine) FROM zhuangwu"), {});
+    // A negative balance counts as debt, as every account list shows it.
+    s.debt = sumOf(db, QStringLiteral("SELECT SUM(CASE WHEN jieyujine >= 0 THEN quankuanjine "
+                                      "ELSE quankuanjine - jieyujine END) FROM zhuangwu"),
+                   {});
+    s.balance = sumOf(db, QStringLiteral("SELECT SUM(CASE WHEN jieyujine >= 0 THEN jieyujine ELSE 0 END) FROM zhuangwu"), {});
     s.returned = -sumOf(db, QStringLiteral("SELECT SUM(xf.xiaoshoudanjia * xf.xiaoshoushuliang) FROM xf "
                                            "WHERE xf.xiaoshoushuliang < 0 AND xf.riqi BETWEEN :begindate AND :enddate"),
                         p);
