@@ -39,13 +39,13 @@ bool CustomerPicker::choose()
     const int row = grid().currentRow();
     if (row < 0 || model().totalRows() == 0)
         return false;
-    chosen_ = CustomerChoice{model().value(row, QStringLiteral("编号")).toString(),
+    chosen_ = PickedCustomer{model().value(row, QStringLiteral("编号")).toString(),
                              model().value(row, QStringLiteral("客户名称")).toString()};
     accept();
     return true;
 }
 
-std::optional<CustomerChoice> pickCustomer(AppContext& ctx, QWidget* parent)
+std::optional<PickedCustomer> pickCustomer(AppContext& ctx, QWidget* parent)
 {
     CustomerPicker picker(ctx, parent);
     picker.exec();

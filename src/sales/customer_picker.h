@@ -11,7 +11,7 @@ struct AppContext;
 // "选定" chooses the row and closes it.
 namespace sales {
 
-struct CustomerChoice {
+struct PickedCustomer {
     QString number;
     QString name;
 };
@@ -23,12 +23,12 @@ public:
 
     // Takes the current row; false when the list is empty.
     bool choose();
-    std::optional<CustomerChoice> chosen() const { return chosen_; }
+    std::optional<PickedCustomer> chosen() const { return chosen_; }
 
 private:
-    std::optional<CustomerChoice> chosen_;
+    std::optional<PickedCustomer> chosen_;
 };
 
-std::optional<CustomerChoice> pickCustomer(AppContext& ctx, QWidget* parent);
+std::optional<PickedCustomer> pickCustomer(AppContext& ctx, QWidget* parent);
 
 } // namespace sales

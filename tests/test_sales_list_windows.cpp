@@ -456,4 +456,4 @@ void SalesWindowsTest::commandsOpenTheWindows()
 }
 
 CHENGYAN_DB_GUI_TEST_MAIN(SalesWindowsTest)
-#include "test_sales_windows.moc"
+#include "test_sales_list_windows.moc"
