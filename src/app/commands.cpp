@@ -16,6 +16,9 @@
 #include "purchasing/purchasing_windows.h"
 #include "purchasing/shelf_life_window.h"
 #include "purchasing/summary_windows.h"
+#include "sales/customer_return_window.h"
+#include "sales/sales_detail_windows.h"
+#include "sales/sales_list_windows.h"
 
 #include <QDialog>
 
@@ -33,6 +36,14 @@ Opener withSalesMode(const QString& mode)
     return [mode](AppContext& ctx, QWidget* parent) {
         ctx.salesMode = mode;
         notYet(ctx, parent);
+    };
+}
+
+Opener salesListIn(const QString& mode)
+{
+    return [mode](AppContext& ctx, QWidget* parent) {
+        ctx.salesMode = mode;
+        sales::openSalesList(ctx, parent);
     };
 }
 
@@ -92,14 +103,14 @@ QList<Command> build()
         c("jib_gsszxmsz", "公司收支项目设置", jib, "公司收支项目设置", funds::openItemList),
         c("jib_gsszzhsz", "公司收支帐号设置", jib, "公司收支帐号设置", funds::openAccountList),
         c("xiaos_khthdj", "客户销售单据", xiaos, "客户销售单据", withSalesMode(QStringLiteral("销售"))),
-        c("xiaos_khxslb", "客户销售列表", xiaos, "客户销售列表", withSalesMode(QStringLiteral("销售"))),
-        c("xiaos_khthlb", "客户退货列表", xiaos, "客户退货列表"),
-        c("xiaos_khthjj", "客户退货单据", xiaos, "客户退货单据"),
+        c("xiaos_khxslb", "客户销售列表", xiaos, "客户销售列表", salesListIn(QStringLiteral("销售"))),
+        c("xiaos_khthlb", "客户退货列表", xiaos, "客户退货列表", sales::openReturnList),
+        c("xiaos_khthjj", "客户退货单据", xiaos, "客户退货单据", sales::openCustomerReturn),
         c("xiaos_khzjwl", "客户资金往来", xiaos, "客户资金往来"),
         c("xiaos_khzjgl", "客户资金管理", xiaos, "客户资金管理"),
-        c("xiaos_khsjxs", "实际销售", xiaos, "实际销售"),
+        c("xiaos_khsjxs", "实际销售", xiaos, "实际销售", sales::openRealSales),
         c("xiaos_wxdj", "维修单据", xiaos, "维修单据", withSalesMode(QStringLiteral("维修"))),
-        c("xiaos_wxlb", "维修列表", xiaos, "维修列表", withSalesMode(QStringLiteral("维修"))),
+        c("xiaos_wxlb", "维修列表", xiaos, "维修列表", salesListIn(QStringLiteral("维修"))),
         c("caig_gsjhdj", "公司进货单据", caig, "公司进货单据", purchasing::openPurchaseDocument),
         c("caig_gsjhlb", "公司进货列表", caig, "公司进货列表", lineList(purchasing::PurchaseKind, true)),
         c("caig_gsthlb", "公司退货列表", caig, "公司退货列表", lineList(purchasing::ReturnKind, true)),
@@ -112,24 +123,24 @@ QList<Command> build()
         c("caig_thhz", "退货汇总", caig, "退货汇总[排行]", summaryOf(purchasing::SummaryKind::Returns)),
         c("caig_thmx", "退货明细", caig, "退货明细", lineList(purchasing::ReturnKind, false)),
         c("caig_bzq", "保质期", caig, "保质期", purchasing::openShelfLifeWindow),
-        c("tongj_khsjxs", "客户实际销售", tongj, "客户实际销售"),
+        c("tongj_khsjxs", "客户实际销售", tongj, "客户实际销售", sales::openRealSales),
         c("tongj_sjkc", "实际库存", tongj, "实际库存",
           [](AppContext& ctx, QWidget* parent) { purchasing::openStockWindow(ctx, parent, false); }),
         c("tongj_cpsjxs", "产品实际销售", tongj, "产品实际销售"),
         c("tongj_yyhz", "营业汇总", tongj, "营业汇总"),
-        c("tongj_khxsmx", "客户销售明细", tongj, "客户销售明细"),
+        c("tongj_khxsmx", "客户销售明细", tongj, "客户销售明细", sales::openSalesDetails),
         c("tongj_khxshz", "客户销售汇总", tongj, "客户销售汇总[排行]"),
         c("tongj_zyjbhz", "职员经办汇总", tongj, "职员经办汇总[排行]"),
         c("tongj_cpxshz", "产品销售汇总", tongj, "产品销售汇总[排行]"),
         c("tongj_khthhz", "客户退货汇总", tongj, "客户退货汇总[排行]"),
-        c("tongj_khthmx", "客户退货明细", tongj, "客户退货明细"),
+        c("tongj_khthmx", "客户退货明细", tongj, "客户退货明细", sales::openReturnDetails),
         c("ric_gssr", "公司收入", ric, "公司收入", bookingOf(funds::Direction::Income)),
         c("ric_gsszgl", "公司收支管理", ric, "公司收支管理", funds::openFundsByItem),
         c("ric_gszhgl", "公司帐号管理", ric, "公司帐号管理", funds::openBalances),
         c("ric_gszc", "公司支出", ric, "公司支出", bookingOf(funds::Direction::Expense)),
         c("ric_srmx", "收入明细", ric, "收入明细", fundsDetails(funds::DetailsMode::Income)),
         c("ric_zcmx", "支出明细", ric, "支出明细", fundsDetails(funds::DetailsMode::Expense)),
-        c("jingl_sjxstj", "实际销售统计", jingl, "实际销售统计"),
+        c("jingl_sjxstj", "实际销售统计", jingl, "实际销售统计", sales::openRealSales),
         c("jingl_zyjbtj", "职员经办统计", jingl, "职员经办统计"),
         c("jingl_sjjhtj", "实际进货统计", jingl, "实际进货统计", summaryOf(purchasing::SummaryKind::Net)),
         c("jingl_sxkcyj", "上限库存预警", jingl, "上限库存预警", purchasing::openUpperAlerts),
