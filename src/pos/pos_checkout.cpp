@@ -64,7 +64,7 @@ PosGroup openTill(Database& db, const QDate& today)
     return g;
 }
 
-Result<CheckoutResult> checkout(Database& db, const CheckoutRequest& r)
+Result<CheckoutResult> prepareCheckout(const CheckoutRequest& r)
 {
     using R = Result<CheckoutResult>;
     if (r.lines.isEmpty())
@@ -94,8 +94,16 @@ Result<CheckoutResult> checkout(Database& db, const CheckoutRequest& r)
     out.lines = r.lines;
     for (PosLine& l : out.lines)
         l.price = l.discountedPrice;
-    if (r.practiceMode)
-        return out;
+    return out;
+}
+
+Result<CheckoutResult> checkout(Database& db, const CheckoutRequest& r)
+{
+    using R = Result<CheckoutResult>;
+    Result<CheckoutResult> prepared = prepareCheckout(r);
+    if (!prepared || r.practiceMode)
+        return prepared;
+    CheckoutResult out = prepared.value();
 
     const QDate day = r.at.date();
     try {

@@ -59,6 +59,8 @@ inline const QString PositiveReturnLineMessage = QStringLiteral("退货模式时
 // The request's lines are never changed; a refusal or an engine error
 // writes nothing and returns the message.
 Result<CheckoutResult> checkout(Database& db, const CheckoutRequest& request);
+// The checks and the completed copy of the lines, without writing.
+Result<CheckoutResult> prepareCheckout(const CheckoutRequest& request);
 
 // ---- the checkout dialog's amounts ----
 

@@ -102,6 +102,35 @@ std::optional<PosLine> productByBarcode(Database& db, const QString& barcode)
     return l;
 }
 
+QList<ProductHit> searchProducts(Database& db, const QString& text, int limit)
+{
+    QString t = text.trimmed();
+    // Wildcards typed by the user are plain characters here.
+    t.remove(QLatin1Char('%')).remove(QLatin1Char('_')).remove(QLatin1Char('\\'));
+    QList<ProductHit> hits;
+    if (t.isEmpty())
+        return hits;
+    const Dialect& d = db.dialect();
+    QStringList conds;
+    Params params;
+    const QString pattern = QLatin1Char('%') + t + QLatin1Char('%');
+    int n = 0;
+    for (const char* col : {"tiaoxingma", "mingcheng", "pinyin", "xinghao", "guige"}) {
+        const QString name = QStringLiteral("p%1").arg(++n);
+        conds << d.likeIgnoringCase(QLatin1String(col), QLatin1Char(':') + name);
+        params.insert(name, pattern);
+    }
+    QSqlQuery q = db.query(QStringLiteral("SELECT tiaoxingma, mingcheng, pinyin, xinghao, guige FROM spinfo WHERE %1 "
+                                          "ORDER BY mingcheng, bianhao LIMIT %2")
+                               .arg(conds.join(QStringLiteral(" OR ")))
+                               .arg(limit),
+                           params);
+    while (q.next())
+        hits.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                     q.value(4).toString()});
+    return hits;
+}
+
 void PosDraft::setModes(bool returnMode, bool practiceMode)
 {
     returnMode_ = returnMode;

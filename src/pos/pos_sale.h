@@ -53,6 +53,15 @@ inline const QString ReturnQuantityMessage = QStringLiteral("退货模式时数�
 // row the database returns when several share it.
 std::optional<PosLine> productByBarcode(Database& db, const QString& barcode);
 
+struct ProductHit {
+    QString barcode, name, pinyin, model, spec;
+};
+
+// Products whose barcode, name, pinyin initials, model or specification
+// contain the text (letters in any case), at most limit of them. Nothing
+// matching gives an empty list, never every product.
+QList<ProductHit> searchProducts(Database& db, const QString& text, int limit = 200);
+
 class PosDraft {
 public:
     const QList<PosLine>& lines() const { return lines_; }

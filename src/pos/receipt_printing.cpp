@@ -4,6 +4,22 @@
 
 namespace pos {
 
+ReceiptInput receiptOf(const CheckoutResult& sale, const CheckoutRequest& request, const QString& dueText,
+                       const QList<ReceiptColumn>& columns)
+{
+    ReceiptInput in;
+    in.number = request.practiceMode ? PracticeNumber : sale.number;
+    in.staffNo = request.staffNo;
+    in.customerNo = request.customerNo;
+    in.groupId = sale.group.id;
+    in.at = sale.at;
+    in.dueText = dueText;
+    in.receivedText = request.receivedText;
+    in.lines = sale.lines;
+    in.columns = columns;
+    return in;
+}
+
 Outcome ReceiptPrinter::print(const PrintSettings& settings, ReceiptInput input, bool realSale)
 {
     if (!settings.printPos)

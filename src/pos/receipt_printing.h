@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/outcome.h"
+#include "pos/pos_checkout.h"
 #include "pos/pos_settings.h"
 #include "pos/receipt.h"
 
@@ -14,6 +15,11 @@ inline const QString NoPrinterMessage = QStringLiteral("请选择小票打印机
 inline const QString NothingToReprintMessage = QStringLiteral("还没有可以重打的小票。");
 inline const QString InvoiceFormMessage =
     QStringLiteral("“打印成单据样式”已打开：请在“小票设置 [F9]”中关闭它以打印小票。");
+
+// The receipt of a checked-out sale: its number (练习 in practice mode),
+// its moment, the completed lines and the checkout's two amount texts.
+ReceiptInput receiptOf(const CheckoutResult& sale, const CheckoutRequest& request, const QString& dueText,
+                       const QList<ReceiptColumn>& columns);
 
 class ReceiptPrinter {
 public:
