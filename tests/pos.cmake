@@ -2,3 +2,4 @@
 chengyan_test(test_pos_rules)
 chengyan_db_test(test_pos_checkout)
 chengyan_test(test_pos_printer)
+chengyan_db_test(test_pos_windows chengyan_ui)

@@ -6,6 +6,7 @@
 #include "kit/messages.h"
 #include "pos/receipt_sink.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -68,7 +69,7 @@ NumberDialog::NumberDialog(NumberMode mode, const QString& value, const QString&
 {
     setObjectName(QStringLiteral("frmChangeNum"));
     setWindowTitle(QStringLiteral("更改数量"));
-    setFrameStyle();
+    setStyleSheet(QStringLiteral("#frmChangeNum { border: 2px solid #4a6fa5; background: #f4f7fb; }"));
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(heading(QStringLiteral("更改数量"), this, 12));
     auto* label = new QLabel(prompt.isEmpty() ? QStringLiteral("输入数量：") : prompt, this);
@@ -92,11 +93,6 @@ NumberDialog::NumberDialog(NumberMode mode, const QString& value, const QString&
     edit_->selectAll();
     edit_->setFocus();
     setMinimumWidth(360);
-}
-
-void NumberDialog::setFrameStyle()
-{
-    setStyleSheet(QStringLiteral("#frmChangeNum { border: 2px solid #4a6fa5; background: #f4f7fb; }"));
 }
 
 QString NumberDialog::text() const
@@ -199,8 +195,9 @@ CheckoutDialog::CheckoutDialog(const QList<PosLine>& lines, bool returnMode, QWi
     connect(toTendered, &QPushButton::clicked, this, [this] { tendered_->setFocus(); tendered_->selectAll(); });
     connect(ok_, &QPushButton::clicked, this, &CheckoutDialog::confirmNow);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    QRegularExpressionValidator* v = nullptr;
-    (void)v;
+    // F5, F6, F7 and Esc work wherever the focus is.
+    for (QPushButton* b : {round, toReceived, toTendered, cancel})
+        b->installEventFilter(this);
     tendered_->setFocus();
     tendered_->selectAll();
     setMinimumWidth(460);
@@ -509,15 +506,15 @@ SalesQueryWindow::SalesQueryWindow(Database& db, const QString& dataDir, const Q
     lay->addWidget(footer_);
     auto* bottom = new QHBoxLayout;
     auto* close = button(QStringLiteral("关闭 [Esc]"), this);
-    auto* print = button(QStringLiteral("打印 [F7]"), this);
+    auto* printButton = button(QStringLiteral("打印 [F7]"), this);
     bottom->addStretch();
     bottom->addWidget(close);
-    bottom->addWidget(print);
+    bottom->addWidget(printButton);
     lay->addLayout(bottom);
     connect(byProduct, &QPushButton::clicked, this, [this] { run(SalesBy::Product); });
     connect(byGroup, &QPushButton::clicked, this, [this] { run(SalesBy::Group); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    connect(print, &QPushButton::clicked, this, &SalesQueryWindow::print);
+    connect(printButton, &QPushButton::clicked, this, &SalesQueryWindow::print);
     connect(date_, &QDateEdit::dateChanged, this, [this] { run(by_); });
     auto key = [this](Qt::Key k, auto fn) {
         auto* a = new QAction(this);
@@ -665,7 +662,7 @@ PosWindow::PosWindow(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(c
     mode_ = new QLabel(this);
     mode_->setObjectName(QStringLiteral("modeLabel"));
     clock_ = new QLabel(this);
-    auto* brand = new QLabel(ctx_.brand.info.value(QStringLiteral("company")), this);
+    auto* brand = new QLabel(ctx_.brand.info.company(), this);
     status->addWidget(op);
     status->addWidget(mode_);
     status->addWidget(clock_);
