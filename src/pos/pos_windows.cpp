@@ -663,6 +663,7 @@ PosWindow::PosWindow(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(c
     mode_->setObjectName(QStringLiteral("modeLabel"));
     clock_ = new QLabel(this);
     auto* brand = new QLabel(ctx_.brand.info.company(), this);
+    status->setSpacing(24);
     status->addWidget(op);
     status->addWidget(mode_);
     status->addWidget(clock_);
@@ -681,6 +682,7 @@ PosWindow::PosWindow(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(c
     search_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     search_->setFocusPolicy(Qt::NoFocus);
     search_->verticalHeader()->setVisible(false);
+    search_->horizontalHeader()->setStretchLastSection(true);
     search_->resize(620, 260);
     search_->hide();
 
@@ -717,8 +719,10 @@ PosWindow::PosWindow(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(c
         staffNo_ = login.UserNo;
     setModes(false, false);
     showNumber();
+    // Sized to the screen's work area, frame included.
     if (const QScreen* s = screen())
-        resize(s->availableGeometry().size());
+        resize(s->availableGeometry().size() * 0.9);
+    setWindowState(windowState() | Qt::WindowMaximized);
     fuzzy_->setFocus();
 }
 
