@@ -3,6 +3,7 @@
 // and printing after the sale is saved.
 #include "data/data_module.h"
 #include "pos/pos_checkout.h"
+#include "pos/pos_invoice.h"
 #include "pos/pos_query.h"
 #include "pos/receipt_printing.h"
 #include "pos/receipt_sink.h"
@@ -30,6 +31,7 @@ private slots:
     void staleGroupsAreFreedByTheLocalDay();
     void dayTotals();
     void offlinePrinterKeepsTheSaleAndReprints();
+    void invoiceFormCarriesTheSale();
 
 private:
     void addProduct(const QString& no, const QString& barcode, const QString& price, double discount = 0,
@@ -347,6 +349,37 @@ void PosCheckoutTest::offlinePrinterKeepsTheSaleAndReprints()
     QCOMPARE(printer.print(settings, in, true).message(), NoPrinterMessage);
     settings.printPos = false;
     QVERIFY(printer.print(settings, in, true).ok());
+}
+
+void PosCheckoutTest::invoiceFormCarriesTheSale()
+{
+    addProduct("CP1", "6901", "9.99");
+    db_->exec("INSERT INTO userunit (UserunitName, Address, Phone, Contact) VALUES ('澄砚文具', '长街1号', '123', '王五')");
+    PosDraft d;
+    d.add(*productByBarcode(*db_, "6901"));
+    d.setQuantity(0, 2);
+    d.discountLine(0, 80);
+    const Result<CheckoutResult> sale = checkout(*db_, request(d, "16"));
+    QVERIFY(sale.ok());
+    kit::MemoryTable table;
+    const kit::Report form = invoiceReport(*db_, *sale, sale->number, QStringLiteral("张三"), table);
+    QCOMPARE(form.name, QStringLiteral("PosReport"));
+    QMap<QString, QString> texts;
+    for (const kit::ReportText& t : form.texts)
+        texts.insert(t.object, t.text);
+    QCOMPARE(texts.value("SeriesNumber"), sale->number);
+    QCOMPARE(texts.value("Payee"), QStringLiteral("张三"));
+    QCOMPARE(texts.value("CompanyName"), QStringLiteral("澄砚文具"));
+    QCOMPARE(texts.value("Contact"), QStringLiteral("王五"));
+    QList<QVariantList> rows;
+    form.source->forEachRow([&](const QVariantList& r) {
+        rows << r;
+        return true;
+    });
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0][3].value<Money>().toPlainString(), QStringLiteral("7.99")); // sold at
+    QCOMPARE(rows[0][5].value<Money>().toPlainString(), QStringLiteral("15.984"));
+    QCOMPARE(form.source->footer()[4].toInt(), 2);
 }
 
 CHENGYAN_DB_TEST_MAIN(PosCheckoutTest)

@@ -4,6 +4,8 @@
 #include "app/commands.h"
 #include "data/data_module.h"
 #include "kit/messages.h"
+#include "kit/report_printer.h"
+#include "pos/pos_invoice.h"
 #include "pos/receipt_sink.h"
 
 #include <QAction>
@@ -12,6 +14,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QPrinter>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -1094,8 +1098,17 @@ void PosWindow::checkoutNow()
         if (!sale->number.isEmpty())
             number_->setText(sale->number);
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        const Outcome printed =
-            printer_.print(loadPrintSettings(ctx_.dataDir), receiptOf(*sale, req, due, columns()), !req.practiceMode);
+        const PrintSettings settings = loadPrintSettings(ctx_.dataDir);
+        Outcome printed = Outcome::success();
+        if (settings.printPos && settings.printAsInvoice) {
+            kit::MemoryTable table;
+            const kit::Report form = invoiceReport(ctx_.dm.db(), *sale, req.practiceMode ? PracticeNumber : sale->number,
+                                                   ctx_.dm.login().UserName, table);
+            QPrinter paper; // the default printer, no dialog
+            printed = kit::printReport(form, QDir(ctx_.dataDir).filePath(QStringLiteral("rm")), paper);
+        } else {
+            printed = printer_.print(settings, receiptOf(*sale, req, due, columns()), !req.practiceMode);
+        }
         QApplication::restoreOverrideCursor();
         if (!printed)
             msg::warning(&dlg, PrintErrorPrefix + printed.message());
@@ -1132,7 +1145,18 @@ void PosWindow::openSettings()
 void PosWindow::openDesigner()
 {
     if (loadPrintSettings(ctx_.dataDir).printAsInvoice) {
-        msg::information(this, draft_.isEmpty() ? NoDesignDataMessage : InvoiceFormMessage);
+        if (draft_.isEmpty()) {
+            msg::information(this, NoDesignDataMessage);
+            return;
+        }
+        // The invoice form's layout is shown with the sale on screen.
+        CheckoutResult shown;
+        shown.lines = draft_.lines();
+        kit::MemoryTable table;
+        const kit::Report form = invoiceReport(ctx_.dm.db(), shown, number_->text(), ctx_.dm.login().UserName, table);
+        const Outcome o = kit::previewReport(this, form, QDir(ctx_.dataDir).filePath(QStringLiteral("rm")));
+        if (!o)
+            msg::error(this, o.message());
         return;
     }
     ReceiptDesigner w(ctx_.dm.db(), ReceiptLayoutName, this);
