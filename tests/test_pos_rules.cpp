@@ -29,6 +29,7 @@ private slots:
     void settingsFileRoundTrip();
     void historyFormat_data();
     void historyFormat();
+    void salesSummaryBytes();
     void padsByGbkBytesAndNeverCuts();
     void receiptBytes_data();
     void receiptBytes();
@@ -239,6 +240,28 @@ void PosRulesTest::historyFormat()
     const QDate day(2026, 12, 13);
     const Result<QByteArray> printed = salesSummaryReceipt(format, day, {}, posfixture::moment());
     QCOMPARE(printed.ok(), f.ok());
+}
+
+void PosRulesTest::salesSummaryBytes()
+{
+    QList<SalesTotal> rows{{QStringLiteral("中性笔"), 3, Money::fromUnits(105000), Money::fromUnits(5250)},
+                           {QStringLiteral("第2组"), 1, Money::fromYuan(10), Money()}};
+    const Result<QByteArray> b =
+        salesSummaryReceipt(DefaultHistoryFormat, QDate(2026, 12, 13), rows, posfixture::moment());
+    QVERIFY(b.ok());
+    QStringEncoder gbk("GBK");
+    const QByteArray expected = gbk.encode(QStringLiteral("        销售汇总  \n"
+                                                          " \n"
+                                                          "查询日期:2026-12-13\n"
+                                                          "项目         数量   金额   提成\n"
+                                                          "=====================\n"
+                                                          "中性笔          3  10.50   0.53\n"
+                                                          "第2组           1  10.00   0.00\n"
+                                                          "---------------------\n"
+                                                          "合计: 4   20.50   0.53\n"
+                                                          "打印时间:2026-12-13 09:05:07\n"
+                                                          " \n \n \n"));
+    QCOMPARE(*b, expected);
 }
 
 void PosRulesTest::padsByGbkBytesAndNeverCuts()
