@@ -20,6 +20,17 @@ else
   unset CHENGYAN_TEST_PG_PORT
 fi
 
+# A throw-away CUPS server for the receipt-printer tests (skipped without it).
+cupsdir=$(mktemp -d /tmp/chengyan-cups.XXXXXX)
+trap '"$root"/scripts/pg_cluster.sh stop "$pgdir"; "$root"/scripts/cups_server.sh stop "$cupsdir"' EXIT
+cupsport=$((port + 1))
+while (echo >"/dev/tcp/127.0.0.1/$cupsport") 2>/dev/null; do cupsport=$((cupsport + 1)); done
+if cupsvars=$(scripts/cups_server.sh start "$cupsdir" "$cupsport"); then
+  while IFS= read -r v; do export "${v?}"; done <<<"$cupsvars"
+else
+  echo "CUPS test server did not start; its test will be reported as skipped" >&2
+fi
+
 export QT_QPA_PLATFORM=offscreen
 cd build
 ctest --output-on-failure -j "$(nproc)" --timeout 600

@@ -271,7 +271,13 @@ void ShellTest::f2NeedsAStaffLoginWithThePosRight()
     logInThroughWindow(LoginWindow::Mode::ShiftChange, QStringLiteral("张三"), QStringLiteral("a"));
     QCOMPARE(pressF2(), QStringLiteral("您没有权限执行 \"pos销售\" 功能!"));
     logInThroughWindow(LoginWindow::Mode::ShiftChange, QStringLiteral("李四"), QStringLiteral("b"));
-    QCOMPARE(pressF2(), NotYetMessage);
+    // With the right the POS window opens; closing it asks first.
+    DialogScript pos({[](QWidget* w) {
+        QCOMPARE(w->objectName(), QStringLiteral("pos_frm"));
+        w->close();
+    }});
+    QCOMPARE(pressF2(), QStringLiteral("确认要退出POS销售吗?"));
+    QCOMPARE(pos.pending(), 0);
     messages_->answers << true;
     main.close();
 }

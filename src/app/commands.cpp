@@ -16,6 +16,7 @@
 #include "purchasing/purchasing_windows.h"
 #include "purchasing/shelf_life_window.h"
 #include "purchasing/summary_windows.h"
+#include "pos/pos_windows.h"
 #include "sales/customer_return_window.h"
 #include "sales/sales_detail_windows.h"
 #include "sales/sales_list_windows.h"
@@ -148,7 +149,7 @@ QList<Command> build()
         c("jingl_xxkcyj", "下限库存预警", jingl, "下限库存预警", purchasing::openLowerAlerts),
         c("jingl_cpsjxstj", "产品实际销售统计", jingl, "产品实际销售统计"),
         c("jingl_gsrcsz", "公司日常收支", jingl, "公司日常收支", funds::openFundsByItem),
-        c("qit_pos", "pos", qit, "pos销售"),
+        c("qit_pos", "pos", qit, "pos销售", pos::openPosWindow),
         c("qit_huanban", "换班", qit, "", [](AppContext& ctx, QWidget* parent) { changeShift(ctx, parent); }),
         c("qit_bianqian", "便签", qit, "", openNotes),
         c("qit_shuoming", "说明", qit, "", openHelp),

@@ -1,0 +1,179 @@
+#include "pos/pos_checkout.h"
+
+#include "data/database.h"
+#include "data/dialect.h"
+#include "data/numbering.h"
+#include "data/pos_groups.h"
+
+namespace pos {
+
+namespace {
+
+const QString SaleRemark = QStringLiteral("pos结算");
+
+PosGroup readGroup(Database& db, const QString& where)
+{
+    QSqlQuery q = db.query(QStringLiteral("SELECT ID, Name FROM PosCustomer %1 ORDER BY ID LIMIT 1").arg(where));
+    PosGroup g;
+    if (q.next()) {
+        g.id = q.value(0).toInt();
+        g.name = q.value(1).toString();
+    }
+    return g;
+}
+
+// Marks the group used today. A group another till claimed first is left
+// to it: the next free one is claimed instead; when none is free the sale
+// shares the current group.
+PosGroup claimGroup(Database& db, PosGroup group, const QDate& today)
+{
+    const QVariant day = Dialect::date(today);
+    if (group.claimed) {
+        db.exec(QStringLiteral("UPDATE PosCustomer SET IsUsed = 1, InsDate = :d WHERE ID = :id"),
+                {{"d", day}, {"id", group.id}});
+        return group;
+    }
+    QList<int> candidates{group.id};
+    QSqlQuery q = db.query(QStringLiteral("SELECT ID FROM PosCustomer WHERE IsUsed = 0 AND ID <> :id ORDER BY ID"),
+                           {{"id", group.id}});
+    while (q.next())
+        candidates.append(q.value(0).toInt());
+    for (int id : candidates) {
+        if (db.exec(QStringLiteral("UPDATE PosCustomer SET IsUsed = 1, InsDate = :d WHERE ID = :id AND IsUsed = 0"),
+                    {{"d", day}, {"id", id}}) == 1) {
+            PosGroup g{id, group.name, true};
+            if (id != group.id)
+                g.name = db.scalar(QStringLiteral("SELECT Name FROM PosCustomer WHERE ID = :id"), {{"id", id}})
+                             .toString();
+            return g;
+        }
+    }
+    return group;
+}
+
+} // namespace
+
+PosGroup openTill(Database& db, const QDate& today)
+{
+    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM PosCustomer")).toInt() == 0)
+        createPosGroups(db);
+    db.exec(QStringLiteral("UPDATE PosCustomer SET IsUsed = 0 WHERE InsDate < :d"), {{"d", Dialect::date(today)}});
+    PosGroup g = readGroup(db, QStringLiteral("WHERE IsUsed = 0"));
+    if (g.id == 0 && g.name.isEmpty())
+        g = readGroup(db, QString());
+    return g;
+}
+
+Result<CheckoutResult> prepareCheckout(const CheckoutRequest& r)
+{
+    using R = Result<CheckoutResult>;
+    if (r.lines.isEmpty())
+        return R::failure(EmptySaleMessage);
+    Money total;
+    for (const PosLine& l : r.lines) {
+        if (l.quantity == 0)
+            return R::failure(ZeroQuantityLineMessage);
+        if (r.returnMode && l.quantity > 0)
+            return R::failure(PositiveReturnLineMessage);
+        total += l.amount;
+    }
+    if (!r.returnMode && total.isNegative())
+        return R::failure(NegativeSaleMessage);
+    if (r.returnMode && total > Money())
+        return R::failure(PositiveReturnMessage);
+    const std::optional<Money> received = Money::parse(r.receivedText.trimmed());
+    if (!received || received->isNegative())
+        return R::failure(ReceivedInvalidMessage);
+
+    CheckoutResult out;
+    out.due = total.abs();
+    out.received = *received;
+    out.group = r.group;
+    out.at = r.at;
+    // The copy is what is saved and printed; the caller's draft stays as it was.
+    out.lines = r.lines;
+    for (PosLine& l : out.lines)
+        l.price = l.discountedPrice;
+    return out;
+}
+
+Result<CheckoutResult> checkout(Database& db, const CheckoutRequest& r)
+{
+    using R = Result<CheckoutResult>;
+    Result<CheckoutResult> prepared = prepareCheckout(r);
+    if (!prepared || r.practiceMode)
+        return prepared;
+    CheckoutResult out = prepared.value();
+
+    const QDate day = r.at.date();
+    try {
+        Transaction tx(db);
+        out.number = numbering::draw(db, numbering::daily(QStringLiteral("luishuihao"), QStringLiteral("xf"),
+                                                          QStringLiteral("SF"), day));
+        out.group = claimGroup(db, r.group, day);
+        for (const PosLine& l : out.lines) {
+            db.exec(QStringLiteral("INSERT INTO xf (riqi, posGroupID, kehubianhao, luishuihao, AvgPrice, xiaojijine, "
+                                   "xiaoshoushuliang, xiaoshoudanjia, chanpinbianhao, zhiyuanbianhao, beizhu, "
+                                   "posDiscount, bdss) VALUES (:riqi, :grp, :kh, :no, :avg, :amount, :qty, :price, "
+                                   ":cp, :zy, :remark, :commission, :bdss)"),
+                    {{"riqi", Dialect::date(day)},
+                     {"grp", out.group.id},
+                     {"kh", r.customerNo},
+                     {"no", out.number},
+                     {"avg", l.avgPrice.toVariant()},
+                     {"amount", l.amount.toVariant()},
+                     {"qty", double(l.quantity)},
+                     {"price", l.price.toVariant()},
+                     {"cp", l.productNo},
+                     {"zy", r.staffNo},
+                     {"remark", SaleRemark},
+                     {"commission", double(l.commission) / DiscountScale},
+                     {"bdss", out.received.toVariant()}});
+            if (db.exec(QStringLiteral("UPDATE spinfo SET kucun = kucun - :q WHERE bianhao = :no"),
+                        {{"q", double(l.quantity)}, {"no", l.productNo}}) != 1)
+                throw DbError(QStringLiteral("没有找到产品“%1”(%2)").arg(l.name, l.productNo));
+        }
+        tx.commit();
+    } catch (const DbError& e) {
+        return R::failure(QStringLiteral("保存失败: ") + e.message());
+    }
+    return out;
+}
+
+QString amountDueText(const QList<PosLine>& lines)
+{
+    Money total;
+    for (const PosLine& l : lines)
+        total += l.amount;
+    return total.abs().toFixed2();
+}
+
+QString shortAmount(Money m)
+{
+    return m.toPlainString();
+}
+
+std::optional<QString> roundOff(const QString& receivedText)
+{
+    const std::optional<Money> m = Money::parse(receivedText.trimmed());
+    if (!m)
+        return std::nullopt;
+    const qint64 u = m->units();
+    const qint64 a = u < 0 ? -u : u;
+    qint64 y = a / Money::Scale;
+    const qint64 r = a % Money::Scale;
+    if (2 * r > Money::Scale || (2 * r == Money::Scale && (y % 2) != 0))
+        ++y;
+    return shortAmount(Money::fromYuan(u < 0 ? -y : y));
+}
+
+std::optional<QString> change(const QString& tenderedText, const QString& receivedText)
+{
+    const std::optional<Money> t = Money::parse(tenderedText.trimmed());
+    const std::optional<Money> r = Money::parse(receivedText.trimmed());
+    if (!t || !r)
+        return std::nullopt;
+    return shortAmount(*t - *r);
+}
+
+} // namespace pos
