@@ -1,0 +1,2 @@
+# Customer accounts: payments, refunds, the lists and the statement.
+chengyan_db_test(test_customer_funds)
