@@ -364,6 +364,9 @@ LedgerWindow::LedgerWindow(AppContext& ctx, const QString& customerNo, FundStatu
     addPanelButton(QStringLiteral("打印"), [this] { print(); })->setObjectName(QStringLiteral("printButton"));
     addPanelButton(QStringLiteral("退出"), [this] { close(); })->setObjectName(QStringLiteral("closeButton"));
     setStatusText(QStringLiteral("提示：请在表格里面点选一下要“打款”的客户，在点击[打款]按钮。"));
+    // Smaller than the fund status window it opens over, so that its title
+    // stays on a 768-line screen.
+    resize(900, 560);
 
     QStringList names;
     guarded(this, [&] { names = allCustomerNames(ctx.dm.db()); });
@@ -528,6 +531,7 @@ RefundListWindow::RefundListWindow(AppContext& ctx, const QString& customerNo, F
     m.setFooter(QStringLiteral("退现金金额"), kit::FooterKind::Sum);
     m.setReturnRows([](const kit::ListRow&) { return true; }, {QStringLiteral("退现金金额")});
     m.setKeyField(QStringLiteral("退现金凭证号"));
+    resize(860, 520);
     loadOwn();
 }
 
@@ -633,6 +637,7 @@ FundStatusWindow::FundStatusWindow(AppContext& ctx, QWidget* parent)
     m.setFooter(QStringLiteral("欠款金额"), kit::FooterKind::Sum);
     m.setKeyField(QStringLiteral("编号"));
     connect(&grid(), &kit::Grid::rowActivated, this, [this] { showLedger(); });
+    resize(960, 640);
     reload();
 }
 
