@@ -13,6 +13,7 @@
 #include "data/data_module.h"
 #include "data/database.h"
 #include "kit/grid.h"
+#include "kit/list_window.h"
 
 #include "ratio_reporter.h"
 
@@ -117,6 +118,22 @@ void OpenStatement(benchmark::State& state)
     state.counters["rows"] = double(rows);
 }
 
+// The list window frame alone: the same columns over a statement that
+// returns nothing, shown. What any list window costs before its data.
+void EmptyListWindow(benchmark::State& state)
+{
+    Session s(shopFileWithLedger());
+    const QList<kit::ColumnSpec> columns{{QStringLiteral("a"), QStringLiteral("客户名称")},
+                                         {QStringLiteral("b"), QStringLiteral("结余金额"), kit::ColumnSpec::Kind::Money}};
+    for (auto _ : state) {
+        kit::ListWindow w(s.db, columns);
+        w.setTitle(QStringLiteral("客户资金状况"));
+        w.model().setQuery(QStringLiteral("SELECT '' AS a, 0 AS b WHERE 1 = 0"));
+        w.show();
+        QCoreApplication::processEvents();
+    }
+}
+
 // The statement itself, every row read, without the window.
 void StatementQuery(benchmark::State& state)
 {
@@ -189,6 +206,7 @@ int main(int argc, char** argv)
     };
     reg("FundStatus/window", OpenFundStatus);
     reg("FundStatus/shell", Shell, BareFundStatus);
+    reg("ListWindow/empty", EmptyListWindow);
     reg("Statement/window", OpenStatement);
     reg("Statement/query", StatementQuery);
     reg("Statement/shell", Shell, BareStatement);
@@ -199,6 +217,8 @@ int main(int argc, char** argv)
     reporter.ratio("fund status window / shell, bare query", "FundStatus/window", "FundStatus/shell");
     reporter.ratio("statement window / shell, bare query", "Statement/window", "Statement/shell");
     reporter.ratio("statement query alone / shell, bare query", "Statement/query", "Statement/shell");
+    reporter.ratio("fund status window / empty list window", "FundStatus/window", "ListWindow/empty");
+    reporter.ratio("statement window / empty list window", "Statement/window", "ListWindow/empty");
     benchmark::Shutdown();
     return 0;
 }

@@ -279,6 +279,13 @@ void CustomerFundsTest::deletionMatchesVoucherAndCustomer()
     QCOMPARE(deletePayment(*db_, v, A).message(), DocumentRowHereMessage);
     QCOMPARE(deletePayment(*db_, QString(), A).message(), NothingToDeleteMessage);
     QCOMPARE(account(B), QStringLiteral("70/0"));
+
+    // An old row whose summary starts with a space is still a payment: the
+    // row that moved the account back is the row that goes.
+    addLedger(B, Today, "20", QStringLiteral(" 销售外打款旧帐"), QStringLiteral("PZ061201000002"));
+    QVERIFY(deletePayment(*db_, QStringLiteral("PZ061201000002"), B).ok());
+    QCOMPARE(account(B), QStringLiteral("50/0"));
+    QCOMPARE(testdb::count(*db_, QStringLiteral("khjiaofei_m"), QStringLiteral("kehubianhao = :k"), {{"k", B}}), 1);
 }
 
 void CustomerFundsTest::refundDeletionCreditsTheRefundsOwnCustomer()

@@ -61,19 +61,23 @@ QList<LedgerRow> ledgerRowsOf(Database& db, const QString& voucher, const QStrin
 }
 
 // Removes this voucher's rows of one kind for one customer and returns what
-// undoing them does to the account.
+// undoing them does to the account. Rows are matched by their exact summary,
+// so that what is deleted is exactly what classify() counted.
 Money removeLedgerRows(Database& db, const QList<LedgerRow>& rows, ledger::Kind kind, const QString& voucher,
-                       const QString& customerNo, const QString& prefix)
+                       const QString& customerNo)
 {
     Money undo;
-    for (const LedgerRow& r : rows)
-        if (ledger::classify(r.zhaiyao) == kind)
-            undo -= ledger::accountEffect(kind, r.amount);
-    // The same rows classify() picked: the summary starts with the kind's
-    // prefix (stored summaries are written trimmed).
-    db.exec(QStringLiteral("DELETE FROM khjiaofei_m WHERE pingzhenghao = :v AND kehubianhao = :k "
-                           "AND zhaiyao LIKE :prefix"),
-            {{"v", voucher}, {"k", customerNo}, {"prefix", prefix + QLatin1Char('%')}});
+    QStringList summaries;
+    for (const LedgerRow& r : rows) {
+        if (ledger::classify(r.zhaiyao) != kind)
+            continue;
+        undo -= ledger::accountEffect(kind, r.amount);
+        if (!summaries.contains(r.zhaiyao))
+            summaries << r.zhaiyao;
+    }
+    for (const QString& z : std::as_const(summaries))
+        db.exec(QStringLiteral("DELETE FROM khjiaofei_m WHERE pingzhenghao = :v AND kehubianhao = :k AND zhaiyao = :z"),
+                {{"v", voucher}, {"k", customerNo}, {"z", z}});
     return undo;
 }
 
@@ -148,7 +152,7 @@ Outcome deletePayment(Database& db, const QString& voucher, const QString& custo
             return (tx.commit(), Outcome::failure(RefundRowHereMessage));
         if (!payment)
             return (tx.commit(), Outcome::failure(DocumentRowHereMessage));
-        const Money undo = removeLedgerRows(db, rows, ledger::Kind::Payment, voucher, customerNo, ledger::PaymentPrefix);
+        const Money undo = removeLedgerRows(db, rows, ledger::Kind::Payment, voucher, customerNo);
         ledger::moveAccount(db, customerNo, undo);
         tx.commit();
         return Outcome::success();
@@ -201,7 +205,7 @@ Outcome deleteRefund(Database& db, const QString& voucher)
             paidOut += Money::fromVariant(q.value(1));
         q.finish();
         const QList<LedgerRow> rows = ledgerRowsOf(db, voucher, customerNo);
-        Money undo = removeLedgerRows(db, rows, ledger::Kind::Refund, voucher, customerNo, ledger::RefundPrefix);
+        Money undo = removeLedgerRows(db, rows, ledger::Kind::Refund, voucher, customerNo);
         // A refund whose ledger row is missing still gives its money back.
         if (undo.isZero())
             undo = -ledger::accountEffect(ledger::Kind::Refund, -paidOut);

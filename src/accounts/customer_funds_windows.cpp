@@ -39,6 +39,7 @@ QTreeWidget* addTree(kit::ListWindow& w, const QString& rootText, const QStringL
     auto* tree = new QTreeWidget(split);
     tree->setObjectName(QStringLiteral("tree"));
     tree->setHeaderHidden(true);
+    tree->setAccessibleName(rootText);
     auto* root = new QTreeWidgetItem(tree, {rootText});
     for (const QString& name : children)
         new QTreeWidgetItem(root, {name});
