@@ -41,8 +41,12 @@ QTreeWidget* addTree(kit::ListWindow& w, const QString& rootText, const QStringL
     tree->setHeaderHidden(true);
     tree->setAccessibleName(rootText);
     auto* root = new QTreeWidgetItem(tree, {rootText});
+    // Handed over at once: one insertion instead of one per customer.
+    QList<QTreeWidgetItem*> items;
+    items.reserve(children.size());
     for (const QString& name : children)
-        new QTreeWidgetItem(root, {name});
+        items << new QTreeWidgetItem({name});
+    root->addChildren(items);
     root->setExpanded(true);
     split->addWidget(tree);
     split->addWidget(&w.grid());
@@ -758,10 +762,12 @@ StatementWindow::StatementWindow(AppContext& ctx, const QString& customerNo, QWi
 
     QList<CustomerRef> all;
     guarded(this, [&] { all = statementCustomers(ctx.dm.db()); });
+    QStringList names;
     for (const CustomerRef& c : all) {
-        combo_->addItem(c.name);
+        names << c.name;
         numbers_ << c.number;
     }
+    combo_->addItems(names);
     int index = -1;
     if (!customerNo.isEmpty())
         index = int(numbers_.indexOf(customerNo));
