@@ -221,8 +221,10 @@ void ShellTest::guardedCommandsFollowTheRights()
     QCOMPARE(ctx().salesMode, QStringLiteral("销售")); // a refused 维修单据 changed nothing
     // 客户资金管理 runs the first command of that caption, guarded by 50.
     messages_->shown.clear();
+    DialogScript fundStatus({[](QWidget* w) { w->close(); }});
     QVERIFY(runCaption(ctx(), QStringLiteral("客户资金管理"), main));
-    QCOMPARE(messages_->lastText(), NotYetMessage);
+    QCOMPARE(fundStatus.seen, QStringList{QStringLiteral("kehu_zijin_frm")});
+    QVERIFY(messages_->shown.isEmpty());
     // Captions are matched without regard to case; unknown ones are ignored.
     QCOMPARE(findCommand(QStringLiteral("POS"))->name, QStringLiteral("qit_pos"));
     QVERIFY(!runCaption(ctx(), QStringLiteral("无此命令"), main));

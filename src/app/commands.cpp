@@ -1,5 +1,6 @@
 #include "app/commands.h"
 
+#include "accounts/customer_funds_windows.h"
 #include "app/about_box.h"
 #include "app/app_context.h"
 #include "app/login_window.h"
@@ -107,8 +108,8 @@ QList<Command> build()
         c("xiaos_khxslb", "客户销售列表", xiaos, "客户销售列表", salesListIn(QStringLiteral("销售"))),
         c("xiaos_khthlb", "客户退货列表", xiaos, "客户退货列表", sales::openReturnList),
         c("xiaos_khthjj", "客户退货单据", xiaos, "客户退货单据", sales::openCustomerReturn),
-        c("xiaos_khzjwl", "客户资金往来", xiaos, "客户资金往来"),
-        c("xiaos_khzjgl", "客户资金管理", xiaos, "客户资金管理"),
+        c("xiaos_khzjwl", "客户资金往来", xiaos, "客户资金往来", accounts::openLedger),
+        c("xiaos_khzjgl", "客户资金管理", xiaos, "客户资金管理", accounts::openFundStatus),
         c("xiaos_khsjxs", "实际销售", xiaos, "实际销售", sales::openRealSales),
         c("xiaos_wxdj", "维修单据", xiaos, "维修单据", withSalesMode(QStringLiteral("维修"))),
         c("xiaos_wxlb", "维修列表", xiaos, "维修列表", salesListIn(QStringLiteral("维修"))),

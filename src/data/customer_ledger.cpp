@@ -98,4 +98,20 @@ void moveAccount(Database& db, const QString& customerNo, Money delta)
     tx.commit();
 }
 
+bool debitCredit(Database& db, const QString& customerNo, Money amount)
+{
+    Transaction tx(db);
+    // On SQLite the write transaction already serialises the tills; on
+    // PostgreSQL the row lock does, and a row that another till emptied and
+    // removed meanwhile reads as (0, 0).
+    const Account a = readAccount(db, customerNo, true);
+    if (amount <= Money() || a.balance - a.debt < amount) {
+        tx.commit();
+        return false;
+    }
+    moveAccount(db, customerNo, -amount);
+    tx.commit();
+    return true;
+}
+
 } // namespace ledger

@@ -60,4 +60,11 @@ struct Account {
 // until the caller's transaction ends (on engines that lock rows).
 Account readAccount(Database& db, const QString& customerNo, bool lock = false);
 
+// Takes amount (above zero) off the customer's credit, but only when the
+// account's net (balance - debt), read under the row's lock inside the
+// caller's transaction, covers it; otherwise changes nothing and returns
+// false. Two tills paying out of one balance therefore never take more
+// than it holds.
+bool debitCredit(Database& db, const QString& customerNo, Money amount);
+
 } // namespace ledger

@@ -1,5 +1,6 @@
 #include "masterdata/customer_list_window.h"
 
+#include "accounts/customer_funds_windows.h"
 #include "app/app_context.h"
 #include "app/commands.h"
 #include "kit/messages.h"
@@ -42,7 +43,10 @@ CustomerListWindow::CustomerListWindow(AppContext& ctx, QWidget* parent)
     menu->addSeparator();
     // The sales details and the customer statement come with their own windows.
     menu->addAction(QStringLiteral("查看销售明细"), this, [this] { msg::information(this, NotYetMessage); });
-    menu->addAction(QStringLiteral("客户收支情况"), this, [this] { msg::information(this, NotYetMessage); });
+    menu->addAction(QStringLiteral("客户收支情况"), this, [this] {
+        const int row = actingRow();
+        accounts::openStatement(ctx_, this, row >= 0 ? text(row, QStringLiteral("编号")) : QString());
+    });
 
     model().setQuery(QStringLiteral("select 编号,客户名称,客户名称拼音间码,联系电话,手机号码,其他联系方式,备注 "
                                     "from khinfo where 客户名称 <> :walkIn"),
