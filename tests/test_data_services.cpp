@@ -204,8 +204,13 @@ void DataServicesTest::exhaustedSeriesIsRefused()
     QFETCH(QString, highest);
     QFETCH(QString, lastGiven);
     db_->exec(QStringLiteral("INSERT INTO xf (luishuihao) VALUES (:no)"), {{"no", highest}});
-    if (!lastGiven.isEmpty())
-        QCOMPARE(dm_->NewDateBillNo(QStringLiteral("luishuihao"), QStringLiteral("xf"), QStringLiteral("SF")), lastGiven);
+    if (!lastGiven.isEmpty()) {
+        try {
+            QCOMPARE(dm_->NewDateBillNo(QStringLiteral("luishuihao"), QStringLiteral("xf"), QStringLiteral("SF")), lastGiven);
+        } catch (const DbError& e) {
+            QFAIL(qPrintable(QStringLiteral("the last number itself was refused: ") + e.message()));
+        }
+    }
     try {
         const QString beyond = dm_->NewDateBillNo(QStringLiteral("luishuihao"), QStringLiteral("xf"), QStringLiteral("SF"));
         QFAIL(qPrintable(QStringLiteral("a used-up series must be refused, not give %1").arg(beyond)));
