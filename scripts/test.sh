@@ -6,6 +6,9 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 scripts/setup.sh
 scripts/build.sh
+# Everything the build found must come from scripts/packages.txt, or a fresh
+# machine cannot build it.
+scripts/check_packages.sh scripts/packages.txt build/CMakeCache.txt
 
 pgdir=$(mktemp -d /tmp/chengyan-pg.XXXXXX)
 trap '"$root"/scripts/pg_cluster.sh stop "$pgdir"' EXIT
@@ -15,8 +18,16 @@ while (echo >"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do port=$((port + 1)); don
 if scripts/pg_cluster.sh start "$pgdir" "$port"; then
   export CHENGYAN_TEST_PG_HOST=127.0.0.1 CHENGYAN_TEST_PG_PORT=$port CHENGYAN_TEST_PG_USER=postgres
 else
+  for log in "$pgdir"/*.log; do
+    [[ -f $log ]] && { echo "--- $log" >&2; cat "$log" >&2; }
+  done
+  # In CI the PostgreSQL half of the suite must run; on a developer's
+  # machine without a server it is reported as skipped.
+  if [[ ${CI:-} == true ]]; then
+    echo "PostgreSQL test server did not start (log above); CI needs it" >&2
+    exit 1
+  fi
   echo "PostgreSQL test server did not start; its tests will be reported as skipped" >&2
-  cat "$pgdir"/*.log >&2 || true
   unset CHENGYAN_TEST_PG_PORT
 fi
 

@@ -8,6 +8,7 @@
 
 #include <QThread>
 #include <QtTest>
+#include <barrier>
 
 class DataServicesTest : public QObject {
     Q_OBJECT
@@ -21,6 +22,7 @@ private slots:
     void masterNumbers();
     void numbersAreNeverHandedOutTwice();
     void proposalRecordsNothing();
+    void exhaustedSeriesIsRefused_data();
     void exhaustedSeriesIsRefused();
     void twoTillsNeverShareANumber();
 
@@ -41,6 +43,8 @@ private slots:
     void permissionTablesLeftAloneWhenPromiseExists();
     void permissionTablesRolledBackOnFailure();
     void rightsOfAStaffMember();
+    void rightInTwoPlacesGrantedFromEither_data();
+    void rightInTwoPlacesGrantedFromEither();
 
 private:
     void addProduct(const QString& no, const QString& cost, double stock, const QString& barcode = {});
@@ -187,26 +191,46 @@ void DataServicesTest::proposalRecordsNothing()
              QStringLiteral("CP000002"));
 }
 
+void DataServicesTest::exhaustedSeriesIsRefused_data()
+{
+    QTest::addColumn<QString>("highest");   // in the table
+    QTest::addColumn<QString>("lastGiven"); // drawn before the refusal; empty for none
+    QTest::newRow("last number already used") << "SF060405999999" << "";
+    QTest::newRow("last number itself given out") << "SF060405999998" << "SF060405999999";
+}
+
 void DataServicesTest::exhaustedSeriesIsRefused()
 {
-    db_->exec(QStringLiteral("INSERT INTO xf (luishuihao) VALUES ('SF060405999999')"));
+    QFETCH(QString, highest);
+    QFETCH(QString, lastGiven);
+    db_->exec(QStringLiteral("INSERT INTO xf (luishuihao) VALUES (:no)"), {{"no", highest}});
+    if (!lastGiven.isEmpty()) {
+        try {
+            QCOMPARE(dm_->NewDateBillNo(QStringLiteral("luishuihao"), QStringLiteral("xf"), QStringLiteral("SF")), lastGiven);
+        } catch (const DbError& e) {
+            QFAIL(qPrintable(QStringLiteral("the last number itself was refused: ") + e.message()));
+        }
+    }
     try {
-        dm_->NewDateBillNo(QStringLiteral("luishuihao"), QStringLiteral("xf"), QStringLiteral("SF"));
-        QFAIL("a used-up series must be refused");
+        const QString beyond = dm_->NewDateBillNo(QStringLiteral("luishuihao"), QStringLiteral("xf"), QStringLiteral("SF"));
+        QFAIL(qPrintable(QStringLiteral("a used-up series must be refused, not give %1").arg(beyond)));
     } catch (const DbError& e) {
-        QVERIFY2(e.message().contains(QStringLiteral("已用完")), qPrintable(e.message()));
+        QCOMPARE(e.message(), QStringLiteral("编号“SF060405”已用完，无法再生成新编号"));
     }
     QVERIFY(!db_->inTransaction());
 }
 
 namespace {
 
-// One till: its own connection, drawing and saving documents.
+// One till: its own connection, drawing and saving documents. The tills
+// meet at the barrier before each document, so that their draws overlap
+// instead of one till finishing before the other has connected.
 class Till : public QThread {
 public:
-    Till(ConnectionSettings s, int documents)
+    Till(ConnectionSettings s, int documents, std::barrier<>& together)
         : settings_(std::move(s))
         , documents_(documents)
+        , together_(together)
     {
     }
     QStringList numbers;
@@ -218,12 +242,14 @@ protected:
         Database db(settings_);
         if (const Outcome o = db.open(); !o) {
             error = o.message();
+            together_.arrive_and_drop();
             return;
         }
         DataModule dm(db);
         dm.setClock([] { return QDate(2006, 4, 5); });
         try {
             for (int i = 0; i < documents_; ++i) {
+                together_.arrive_and_wait();
                 Transaction tx(db);
                 const QString no = dm.NewDateBillNo(QStringLiteral("luishuihao"), QStringLiteral("xf"), QStringLiteral("SF"));
                 db.exec(QStringLiteral("INSERT INTO xf (luishuihao, chanpinbianhao) VALUES (:no, 'CP000001')"), {{"no", no}});
@@ -232,12 +258,14 @@ protected:
             }
         } catch (const DbError& e) {
             error = e.message();
+            together_.arrive_and_drop();
         }
     }
 
 private:
     ConnectionSettings settings_;
     int documents_;
+    std::barrier<>& together_;
 };
 
 } // namespace
@@ -245,8 +273,9 @@ private:
 void DataServicesTest::twoTillsNeverShareANumber()
 {
     const ConnectionSettings s = testdb::settings(dir_);
-    Till a(s, 40);
-    Till b(s, 40);
+    std::barrier together(2);
+    Till a(s, 40, together);
+    Till b(s, 40, together);
     a.start();
     b.start();
     QVERIFY(a.wait(60000));
@@ -475,6 +504,44 @@ void DataServicesTest::rightsOfAStaffMember()
     dm_->login().UserCategory = QStringLiteral("系统管理员");
     QVERIFY(dm_->CheckRight(QStringLiteral("换班")));
     QCOMPARE(permissions::refusalText(QStringLiteral("库存管理")), QStringLiteral("您没有权限执行 \"库存管理\" 功能!"));
+}
+
+void DataServicesTest::rightInTwoPlacesGrantedFromEither_data()
+{
+    // The tree holds these rights twice; the rows are read in the tree's
+    // order, so the first key's row comes before the second's.
+    QTest::addColumn<QString>("right");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("second");
+    QTest::addColumn<bool>("firstOn");
+    QTest::addColumn<bool>("secondOn");
+    QTest::addColumn<bool>("granted");
+    const struct {
+        const char* name;
+        int first, second;
+    } twice[] = {{"营业汇总", 25, 34}, {"客户资金管理", 19, 50}, {"职员经办统计", 24, 36}};
+    for (const auto& t : twice) {
+        QTest::addRow("%s on, then off", t.name) << QString::fromUtf8(t.name) << t.first << t.second << true << false << true;
+        QTest::addRow("%s off, then on", t.name) << QString::fromUtf8(t.name) << t.first << t.second << false << true << true;
+        QTest::addRow("%s off twice", t.name) << QString::fromUtf8(t.name) << t.first << t.second << false << false << false;
+    }
+}
+
+void DataServicesTest::rightInTwoPlacesGrantedFromEither()
+{
+    QFETCH(QString, right);
+    QFETCH(int, first);
+    QFETCH(int, second);
+    QFETCH(bool, firstOn);
+    QFETCH(bool, secondOn);
+    QFETCH(bool, granted);
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT PromiseName FROM Promise WHERE ID = :id"), {{"id", first}}).toString(), right);
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT PromiseName FROM Promise WHERE ID = :id"), {{"id", second}}).toString(), right);
+    setRights(7, {{first, firstOn}, {second, secondOn}});
+    dm_->login().UserCategory = QStringLiteral("普通职员");
+    dm_->LoadUserRights(7);
+    QCOMPARE(dm_->CheckRight(right), granted);
+    QCOMPARE(dm_->rights().entries().size(), 1);
 }
 
 CHENGYAN_DB_TEST_MAIN(DataServicesTest)

@@ -136,11 +136,17 @@ void DatabaseTest::defaultsOfRepairAndPosColumns()
     QVERIFY(!q.value(1).isNull());
     QCOMPARE(q.value(1).toDouble(), 0.0);
 
+    // The day is read on both sides of the insert: a run across midnight
+    // may store either day, nothing else.
+    const QDate before = QDate::currentDate();
     db_->exec(QStringLiteral("INSERT INTO PosCustomer (ID, Name) VALUES (1, '第1组')"));
+    const QDate after = QDate::currentDate();
     QSqlQuery g = db_->query(QStringLiteral("SELECT IsUsed, InsDate FROM PosCustomer"));
     QVERIFY(g.next());
     QCOMPARE(g.value(0).toInt(), 0);
-    QCOMPARE(Dialect::toDate(g.value(1)), QDate::currentDate());
+    const QDate stored = Dialect::toDate(g.value(1));
+    QVERIFY2(stored == before || stored == after,
+             qPrintable(QStringLiteral("%1, not %2").arg(stored.toString(Qt::ISODate), before.toString(Qt::ISODate))));
 }
 
 void DatabaseTest::moneyAndDatesRoundTrip()

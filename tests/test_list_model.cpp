@@ -327,9 +327,14 @@ void ListModelTest::quickFilter()
                                     .toLower();
         QVERIFY2(rowText.contains(mustContain), qPrintable(rowText));
     }
-    const int col = m->data(m->index(0, Name), ListModel::MatchRole).toBool() ? int(Name) : int(No);
-    QVERIFY(m->data(m->index(0, col), ListModel::MatchRole).toBool());
-    QVERIFY(!m->data(m->index(0, Price), ListModel::MatchRole).toBool());
+    // Exactly the text cells that hold the searched text are marked.
+    for (int r = 0; r < m->rowCount(); ++r)
+        for (int c = 0; c < m->columnCount(); ++c) {
+            const bool holds = (c == No || c == Name)
+                && m->data(m->index(r, c), ListModel::ValueRole).toString().toLower().contains(mustContain);
+            QVERIFY2(m->data(m->index(r, c), ListModel::MatchRole).toBool() == holds,
+                     qPrintable(QStringLiteral("row %1 column %2").arg(r).arg(c)));
+        }
 
     // The same text again changes nothing; a blank one switches it off.
     QCOMPARE(m->quickFilter(text.toUpper()), QuickFilterResult::Filtered);
@@ -391,6 +396,20 @@ void ListModelTest::filterRow_data()
     QTest::newRow("date day") << int(Day) << QStringLiteral("=2024/1/5") << countWhere([](const Line& l) {
         return l.day == QDate(2024, 1, 5);
     }) << QString();
+    // Each comparison at the boundary day, which has lines of its own.
+    const QDate boundary(2024, 1, 5);
+    QTest::newRow("date up to the day") << int(Day) << QStringLiteral("<=2024-01-05") << countWhere([&](const Line& l) {
+        return l.day <= boundary;
+    }) << QString();
+    QTest::newRow("date before the day") << int(Day) << QStringLiteral("<2024-01-05") << countWhere([&](const Line& l) {
+        return l.day < boundary;
+    }) << QString();
+    QTest::newRow("date after the day") << int(Day) << QStringLiteral(">2024-01-05") << countWhere([&](const Line& l) {
+        return l.day > boundary;
+    }) << QString();
+    QTest::newRow("date other than the day") << int(Day) << QStringLiteral("<>2024-01-05") << countWhere([&](const Line& l) {
+        return l.day != boundary;
+    }) << QString();
     QTest::newRow("date part") << int(Day) << QStringLiteral("01-3") << countWhere([](const Line& l) {
         return l.day.day() >= 30;
     }) << QString();
@@ -446,7 +465,9 @@ void ListModelTest::dateRangeIncludesBothEnds()
     QVERIFY(m->setDateRange(QStringLiteral("进货日期"), from, to).ok());
     const int expected = countWhere([&](const Line& l) { return l.day >= from && l.day <= to; });
     QCOMPARE(m->totalRows(), qint64(expected));
-    QCOMPARE(m->rowCount(), std::min(expected, m->rowCount()));
+    while (m->canFetchMore({}))
+        m->fetchMore({});
+    QCOMPARE(m->rowCount(), expected);
     for (int r = 0; r < m->rowCount(); ++r) {
         const QDate d = m->data(m->index(r, Day), ListModel::ValueRole).toDate();
         QVERIFY(d >= from && d <= to);

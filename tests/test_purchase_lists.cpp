@@ -346,8 +346,8 @@ void PurchaseListsTest::queryKeepsBothEndsAndFooters()
     QCOMPARE(w.range()->from, march(1));
     QCOMPARE(footerOf(w.model(), QStringLiteral("产品名称")), QStringLiteral("合计："));
     QCOMPARE(footerOf(w.model(), QStringLiteral("进货日期")), QStringLiteral("行数:3"));
-    QVERIFY(footerOf(w.model(), QStringLiteral("进货数量")).endsWith(QStringLiteral("20")));
-    QVERIFY(footerOf(w.model(), QStringLiteral("总金额")).endsWith(QStringLiteral("￥54.00")));
+    QCOMPARE(footerOf(w.model(), QStringLiteral("进货数量")), QStringLiteral("合计:20"));
+    QCOMPARE(footerOf(w.model(), QStringLiteral("总金额")), QStringLiteral("合计:￥54.00"));
     // A begin after the end finds nothing.
     w.setDates(march(10), march(1));
     w.query();
@@ -459,7 +459,7 @@ void PurchaseListsTest::detailsBarcodeSearch()
     QCOMPARE(w.productText(), QStringLiteral("铅笔\nHB\n2mm\n木杆"));
     QCOMPARE(w.model().totalRows(), qint64(1));
     QCOMPARE(footerOf(w.model(), QStringLiteral("退货日期")), QStringLiteral("合计："));
-    QVERIFY(footerOf(w.model(), QStringLiteral("退货数量")).endsWith(QLatin1Char('3')));
+    QCOMPARE(footerOf(w.model(), QStringLiteral("退货数量")), QStringLiteral("合计:3"));
     const QAbstractItemModel* shown = w.grid().model();
     QCOMPARE(shown->index(0, 1).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
     QCOMPARE(shown->index(0, 0).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(166, 202, 240));
@@ -493,19 +493,19 @@ void PurchaseListsTest::summarySums_data()
 
     const int in = int(SummaryKind::Purchases), out = int(SummaryKind::Returns), net = int(SummaryKind::Net);
     const QDate all;
-    QTest::newRow("purchases, all") << in << all << all << QStringList{"A:15", "B:7", "C:5"} << QStringList{"进货数量=27"};
-    QTest::newRow("returns, all") << out << all << all << QStringList{"A:3", "C:2"} << QStringList{"退货数量=5"};
+    QTest::newRow("purchases, all") << in << all << all << QStringList{"A:15", "B:7", "C:5"} << QStringList{"进货数量=合计:27"};
+    QTest::newRow("returns, all") << out << all << all << QStringList{"A:3", "C:2"} << QStringList{"退货数量=合计:5"};
     QTest::newRow("net, all") << net << all << all << QStringList{"A:12/15/3", "B:7/7/0", "C:3/5/2"}
-                              << QStringList{"实际进货数量=22", "进货数量=27", "退货数量=5"};
+                              << QStringList{"实际进货数量=合计:22", "进货数量=合计:27", "退货数量=合计:5"};
     QTest::newRow("purchases, 1 to 10 March") << in << march(1) << march(10) << QStringList{"A:14", "B:6"}
-                                              << QStringList{"进货数量=20"};
+                                              << QStringList{"进货数量=合计:20"};
     QTest::newRow("returns, 1 to 10 March") << out << march(1) << march(10) << QStringList{"A:3", "C:2"}
-                                            << QStringList{"退货数量=5"};
+                                            << QStringList{"退货数量=合计:5"};
     QTest::newRow("net, 1 to 10 March") << net << march(1) << march(10) << QStringList{"A:11/14/3", "B:6/6/0", "C:-2/0/2"}
-                                        << QStringList{"实际进货数量=15", "进货数量=20", "退货数量=5"};
+                                        << QStringList{"实际进货数量=合计:15", "进货数量=合计:20", "退货数量=合计:5"};
     QTest::newRow("purchases, nothing in range") << in << march(2) << march(9) << QStringList{} << QStringList{};
     QTest::newRow("net, 2 to 9 March") << net << march(2) << march(9) << QStringList{"A:-3/0/3"}
-                                       << QStringList{"实际进货数量=-3"};
+                                       << QStringList{"实际进货数量=合计:-3"};
 }
 
 void PurchaseListsTest::summarySums()
@@ -524,8 +524,7 @@ void PurchaseListsTest::summarySums()
     QCOMPARE(summaryRows(w), rows);
     QCOMPARE(footerOf(w.model(), QStringLiteral("产品名称")), QStringLiteral("合计："));
     for (const QString& f : footers)
-        QVERIFY2(footerOf(w.model(), f.section(QLatin1Char('='), 0, 0)).endsWith(f.section(QLatin1Char('='), 1)),
-                 qPrintable(f + QStringLiteral(" / ") + footerOf(w.model(), f.section(QLatin1Char('='), 0, 0))));
+        QCOMPARE(footerOf(w.model(), f.section(QLatin1Char('='), 0, 0)), f.section(QLatin1Char('='), 1));
     // "全部" goes back to all data.
     w.findChild<QPushButton*>(QStringLiteral("allButton"))->click();
     QVERIFY(!w.range());
@@ -595,9 +594,9 @@ void PurchaseListsTest::netSummaryTreeFiltersRowsAndFooters()
     QCOMPARE(tree->rootItem()->text(0), QStringLiteral("所有"));
     QVERIFY(tree->selectKey(QStringLiteral("T1"))); // with its child T2: A and C
     QCOMPARE(summaryRows(w), QStringList({"A:12/15/3", "C:3/5/2"}));
-    QVERIFY(footerOf(w.model(), QStringLiteral("实际进货数量")).endsWith(QStringLiteral("15")));
-    QVERIFY(footerOf(w.model(), QStringLiteral("进货数量")).endsWith(QStringLiteral("20")));
-    QVERIFY(footerOf(w.model(), QStringLiteral("退货数量")).endsWith(QStringLiteral("5")));
+    QCOMPARE(footerOf(w.model(), QStringLiteral("实际进货数量")), QStringLiteral("合计:15"));
+    QCOMPARE(footerOf(w.model(), QStringLiteral("进货数量")), QStringLiteral("合计:20"));
+    QCOMPARE(footerOf(w.model(), QStringLiteral("退货数量")), QStringLiteral("合计:5"));
     // The filter stays through a range query.
     w.setDates(march(1), march(10));
     w.query();
@@ -698,8 +697,7 @@ void PurchaseListsTest::shelfLifeDefaultPeriodAndMovements()
     w.resultGrid().selectRow(row);
     QCOMPARE(w.movements().totalRows(), qint64(3));
     QCOMPARE(footerOf(w.movements(), QStringLiteral("mingcheng")), QStringLiteral("行数:3"));
-    QVERIFY2(footerOf(w.movements(), QStringLiteral("Num")).endsWith(QStringLiteral("11")),
-             qPrintable(footerOf(w.movements(), QStringLiteral("Num"))));
+    QCOMPARE(footerOf(w.movements(), QStringLiteral("Num")), QStringLiteral("合计:11"));
     QCOMPARE(w.movements().columns()[1].title, QStringLiteral("进退货数量"));
 
     const int other = rowWhere(w.results(), QStringLiteral("bianhao"), QStringLiteral("B"));
@@ -714,7 +712,7 @@ void PurchaseListsTest::shelfLifeDefaultPeriodAndMovements()
     QCOMPARE(w.results().value(0, QStringLiteral("bianhao")).toString(), QStringLiteral("C"));
     // The first row's movements are read at once: the purchase and the return.
     QCOMPARE(w.movements().totalRows(), qint64(2));
-    QVERIFY(footerOf(w.movements(), QStringLiteral("Num")).endsWith(QStringLiteral("3")));
+    QCOMPARE(footerOf(w.movements(), QStringLiteral("Num")), QStringLiteral("合计:3"));
 }
 
 void PurchaseListsTest::shelfLifeEmptyPeriod()

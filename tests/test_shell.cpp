@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -45,6 +46,7 @@ private slots:
     void staffPasswordsThroughTheWindows();
     void companyWindowInsertsThenUpdates();
     void notesSearchAndSave();
+    void answeringScriptFailsInsteadOfHanging();
 
 private:
     // Starts the program on a new data folder, past the company prompt, with
@@ -242,7 +244,80 @@ void ShellTest::everyCommandIsOnTheHomePanel()
 {
     startAsAdministrator();
     MainWindow& main = shell_->mainWindow();
-    QCOMPARE(commandTable().size(), 54);
+    // The table written out: name, caption and guard of each command, in the
+    // order of the panel, so that a dropped, moved or renamed command shows.
+    const QStringList expected = {
+        // 基本数据
+        "jib_zyzl 职员资料 职员资料",
+        "jib_cpzl 产品资料 产品资料",
+        "jib_khzl 客户资料 客户资料",
+        "jib_gsszxmsz 公司收支项目设置 公司收支项目设置",
+        "jib_gsszzhsz 公司收支帐号设置 公司收支帐号设置",
+        // 销售管理
+        "xiaos_khthdj 客户销售单据 客户销售单据",
+        "xiaos_khxslb 客户销售列表 客户销售列表",
+        "xiaos_khthlb 客户退货列表 客户退货列表",
+        "xiaos_khthjj 客户退货单据 客户退货单据",
+        "xiaos_khzjwl 客户资金往来 客户资金往来",
+        "xiaos_khzjgl 客户资金管理 客户资金管理",
+        "xiaos_khsjxs 实际销售 实际销售",
+        "xiaos_wxdj 维修单据 维修单据",
+        "xiaos_wxlb 维修列表 维修列表",
+        // 采购进货
+        "caig_gsjhdj 公司进货单据 公司进货单据",
+        "caig_gsjhlb 公司进货列表 公司进货列表",
+        "caig_gsthlb 公司退货列表 公司退货列表",
+        "caig_gsthdj 公司退货单据 公司退货单据",
+        "caig_kcgl 库存管理 库存管理",
+        "caig_jhmx 进货明细 进货明细",
+        "caig_jhhz 进货汇总 进货汇总[排行]",
+        "caig_sjjh 实际进货 实际进货",
+        "caig_thhz 退货汇总 退货汇总[排行]",
+        "caig_thmx 退货明细 退货明细",
+        "caig_bzq 保质期 保质期",
+        // 统计查询
+        "tongj_khsjxs 客户实际销售 客户实际销售",
+        "tongj_sjkc 实际库存 实际库存",
+        "tongj_cpsjxs 产品实际销售 产品实际销售",
+        "tongj_yyhz 营业汇总 营业汇总",
+        "tongj_khxsmx 客户销售明细 客户销售明细",
+        "tongj_khxshz 客户销售汇总 客户销售汇总[排行]",
+        "tongj_zyjbhz 职员经办汇总 职员经办汇总[排行]",
+        "tongj_cpxshz 产品销售汇总 产品销售汇总[排行]",
+        "tongj_khthhz 客户退货汇总 客户退货汇总[排行]",
+        "tongj_khthmx 客户退货明细 客户退货明细",
+        // 日常收支
+        "ric_gssr 公司收入 公司收入",
+        "ric_gsszgl 公司收支管理 公司收支管理",
+        "ric_gszhgl 公司帐号管理 公司帐号管理",
+        "ric_gszc 公司支出 公司支出",
+        "ric_srmx 收入明细 收入明细",
+        "ric_zcmx 支出明细 支出明细",
+        // 经理查看
+        "jingl_sjxstj 实际销售统计 实际销售统计",
+        "jingl_zyjbtj 职员经办统计 职员经办统计",
+        "jingl_sjjhtj 实际进货统计 实际进货统计",
+        "jingl_sxkcyj 上限库存预警 上限库存预警",
+        "jingl_mltj 毛利统计 毛利统计",
+        "jingl_xxkcyj 下限库存预警 下限库存预警",
+        "jingl_cpsjxstj 产品实际销售统计 产品实际销售统计",
+        "jingl_gsrcsz 公司日常收支 公司日常收支",
+        // 其他
+        "qit_pos pos pos销售",
+        "qit_huanban 换班",
+        "qit_bianqian 便签",
+        "qit_shuoming 说明",
+        "qit_tuichu 退出",
+    };
+    const QHash<QString, QString> groupOfPrefix = {
+        {"jib", "基本数据"}, {"xiaos", "销售管理"}, {"caig", "采购进货"}, {"tongj", "统计查询"},
+        {"ric", "日常收支"}, {"jingl", "经理查看"}, {"qit", "其他"}};
+    QStringList table;
+    for (const Command& c : commandTable()) {
+        table << QStringLiteral("%1 %2 %3").arg(c.name, c.caption, c.guard).trimmed();
+        QCOMPARE(c.group, groupOfPrefix.value(c.name.section(QLatin1Char('_'), 0, 0)));
+    }
+    QCOMPARE(table, expected);
     for (const Command& c : commandTable()) {
         auto* b = main.findChild<QToolButton*>(c.name);
         QVERIFY2(b, qPrintable(c.name));
@@ -419,6 +494,36 @@ void ShellTest::notesSearchAndSave()
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.size(), 0); // an empty note leaves an empty file
+}
+
+void ShellTest::answeringScriptFailsInsteadOfHanging()
+{
+    QDialog d;
+    d.setObjectName(QStringLiteral("probe_frm"));
+    d.setWindowTitle(QStringLiteral("确认"));
+    auto* ok = new QPushButton(QStringLiteral("确定"), &d);
+    connect(ok, &QPushButton::clicked, &d, &QDialog::accept);
+    {
+        // A renamed button: the window is closed at the deadline and named.
+        DialogScript script({[](QWidget* w) { clickButton(w, QStringLiteral("保存")); }}, 300);
+        script.failOnDeadline = false;
+        QCOMPARE(d.exec(), int(QDialog::Rejected));
+        QCOMPARE(script.seen, QStringList{QStringLiteral("probe_frm")});
+        QCOMPARE(script.overdue, QStringList{QStringLiteral("modal window \"确认\" (probe_frm) still open after 300 ms; "
+                                                            "no button \"保存\" to click")});
+    }
+    {
+        // A window no step answers.
+        DialogScript script({}, 300);
+        script.failOnDeadline = false;
+        QCOMPARE(d.exec(), int(QDialog::Rejected));
+        QCOMPARE(script.overdue, QStringList{QStringLiteral("modal window \"确认\" (probe_frm) still open after 300 ms; "
+                                                            "no step answered it")});
+    }
+    // The right button answers long before the deadline.
+    DialogScript script({[](QWidget* w) { QVERIFY(clickButton(w, QStringLiteral("确定"))); }});
+    QCOMPARE(d.exec(), int(QDialog::Accepted));
+    QVERIFY(script.overdue.isEmpty());
 }
 
 int main(int argc, char** argv)

@@ -91,8 +91,12 @@ void ValuesTest::moneyArithmeticIsExact()
     QCOMPARE(Money::parse(QStringLiteral("2.35"))->times(3), *Money::parse(QStringLiteral("7.05")));
     // 0.3333 × 3 is 0.9999 exactly, not rounded to a whole yuan
     QCOMPARE(Money::parse(QStringLiteral("0.3333"))->times(3).units(), 9999LL);
-    QCOMPARE(Money::fromDouble(0.00005).units(), 1LL);
-    QCOMPARE(Money::fromDouble(-0.00005).units(), -1LL);
+    // Exact ties in binary (n/32 yuan is n × 312.5 units): half-way goes
+    // away from zero, on both sides and whatever the even neighbour.
+    QCOMPARE(Money::fromDouble(0.03125).units(), 313LL);
+    QCOMPARE(Money::fromDouble(-0.03125).units(), -313LL);
+    QCOMPARE(Money::fromDouble(0.09375).units(), 938LL);
+    QCOMPARE(Money::fromDouble(-0.09375).units(), -938LL);
 }
 
 void ValuesTest::moneyFromDriverValues()
@@ -100,6 +104,8 @@ void ValuesTest::moneyFromDriverValues()
     QCOMPARE(Money::fromVariant(QVariant()).units(), 0LL);
     QCOMPARE(Money::fromVariant(QVariant(qlonglong(123456))).units(), 123456LL);
     QCOMPARE(Money::fromVariant(QVariant(123456.0)).units(), 123456LL);
+    QCOMPARE(Money::fromVariant(QVariant(12.5)).units(), 13LL); // a driver's double: half-way away from zero
+    QCOMPARE(Money::fromVariant(QVariant(-12.5)).units(), -13LL);
     QCOMPARE(Money::fromVariant(QVariant(QStringLiteral("123456"))).units(), 123456LL);
     QCOMPARE(Money::fromVariant(QVariant(QStringLiteral("123456.0000"))).units(), 123456LL);
 }

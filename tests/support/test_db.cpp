@@ -34,22 +34,34 @@ bool wantsPostgres()
     return qEnvironmentVariable("CHENGYAN_TEST_ENGINE").compare(QLatin1String("postgres"), Qt::CaseInsensitive) == 0;
 }
 
+namespace {
+
+// In CI the PostgreSQL half of the suite must run: a missing server fails
+// it there instead of being reported as skipped.
+int missingServer(const QString& why)
+{
+    if (qEnvironmentVariable("CI") == QLatin1String("true")) {
+        std::fprintf(stdout, "FAIL: %s; CI=true needs the PostgreSQL run\n", qPrintable(why));
+        return 1;
+    }
+    std::fprintf(stdout, "SKIP: %s\n", qPrintable(why));
+    return SkipExitCode;
+}
+
+} // namespace
+
 int unavailableExitCode(const char* binaryName)
 {
     if (!wantsPostgres())
         return 0;
-    if (qEnvironmentVariableIntValue("CHENGYAN_TEST_PG_PORT") == 0) {
-        std::fprintf(stdout, "SKIP: no PostgreSQL server for the tests (CHENGYAN_TEST_PG_PORT unset)\n");
-        return SkipExitCode;
-    }
+    if (qEnvironmentVariableIntValue("CHENGYAN_TEST_PG_PORT") == 0)
+        return missingServer(QStringLiteral("no PostgreSQL server for the tests (CHENGYAN_TEST_PG_PORT unset)"));
     // Every test binary gets a database of its own so that CTest may run
     // them side by side.
     binaryDatabase = QStringLiteral("cy_%1").arg(QString::fromLatin1(binaryName).toLower());
     Database admin(serverSettings(QStringLiteral("postgres")));
-    if (const Outcome o = admin.open(); !o) {
-        std::fprintf(stdout, "SKIP: PostgreSQL server not reachable: %s\n", qPrintable(o.message()));
-        return SkipExitCode;
-    }
+    if (const Outcome o = admin.open(); !o)
+        return missingServer(QStringLiteral("PostgreSQL server not reachable: ") + o.message());
     if (!admin.exists(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = :n"), {{"n", binaryDatabase}}))
         admin.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(binaryDatabase));
     return 0;

@@ -7,7 +7,8 @@
 
 // Each database test binary runs once per engine: CHENGYAN_TEST_ENGINE picks
 // sqlite (default) or postgres; the server comes from CHENGYAN_TEST_PG_HOST,
-// _PORT and _USER. Without a server the postgres run is reported as skipped.
+// _PORT and _USER. Without a server the postgres run is reported as skipped,
+// except in CI (CI=true), where it fails.
 namespace testdb {
 
 constexpr int SkipExitCode = 77;
