@@ -39,6 +39,10 @@ while (echo >"/dev/tcp/127.0.0.1/$cupsport") 2>/dev/null; do cupsport=$((cupspor
 if cupsvars=$(scripts/cups_server.sh start "$cupsdir" "$cupsport"); then
   while IFS= read -r v; do export "${v?}"; done <<<"$cupsvars"
 else
+  if [[ ${CI:-} == true ]]; then
+    echo "CUPS test server did not start; CI needs it" >&2
+    exit 1
+  fi
   echo "CUPS test server did not start; its test will be reported as skipped" >&2
 fi
 
