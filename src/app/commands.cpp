@@ -13,6 +13,7 @@
 #include "purchasing/purchasing_windows.h"
 #include "purchasing/shelf_life_window.h"
 #include "purchasing/summary_windows.h"
+#include "reports/report_windows.h"
 
 #include <QDialog>
 
@@ -43,6 +44,11 @@ Opener lineList(const QString& kind, bool allowDelete)
 Opener summaryOf(purchasing::SummaryKind kind)
 {
     return [kind](AppContext& ctx, QWidget* parent) { purchasing::openSummaryWindow(ctx, parent, kind); };
+}
+
+Opener ranking(reports::Id id)
+{
+    return [id](AppContext& ctx, QWidget* parent) { reports::openRanking(ctx, parent, id); };
 }
 
 void openNotes(AppContext& ctx, QWidget* parent)
@@ -102,13 +108,13 @@ QList<Command> build()
         c("tongj_khsjxs", "客户实际销售", tongj, "客户实际销售"),
         c("tongj_sjkc", "实际库存", tongj, "实际库存",
           [](AppContext& ctx, QWidget* parent) { purchasing::openStockWindow(ctx, parent, false); }),
-        c("tongj_cpsjxs", "产品实际销售", tongj, "产品实际销售"),
-        c("tongj_yyhz", "营业汇总", tongj, "营业汇总"),
+        c("tongj_cpsjxs", "产品实际销售", tongj, "产品实际销售", ranking(reports::Id::RealProductSales)),
+        c("tongj_yyhz", "营业汇总", tongj, "营业汇总", ranking(reports::Id::BusinessSummary)),
         c("tongj_khxsmx", "客户销售明细", tongj, "客户销售明细"),
-        c("tongj_khxshz", "客户销售汇总", tongj, "客户销售汇总[排行]"),
-        c("tongj_zyjbhz", "职员经办汇总", tongj, "职员经办汇总[排行]"),
-        c("tongj_cpxshz", "产品销售汇总", tongj, "产品销售汇总[排行]"),
-        c("tongj_khthhz", "客户退货汇总", tongj, "客户退货汇总[排行]"),
+        c("tongj_khxshz", "客户销售汇总", tongj, "客户销售汇总[排行]", ranking(reports::Id::CustomerSales)),
+        c("tongj_zyjbhz", "职员经办汇总", tongj, "职员经办汇总[排行]", ranking(reports::Id::StaffSales)),
+        c("tongj_cpxshz", "产品销售汇总", tongj, "产品销售汇总[排行]", ranking(reports::Id::ProductSales)),
+        c("tongj_khthhz", "客户退货汇总", tongj, "客户退货汇总[排行]", ranking(reports::Id::CustomerReturns)),
         c("tongj_khthmx", "客户退货明细", tongj, "客户退货明细"),
         c("ric_gssr", "公司收入", ric, "公司收入"),
         c("ric_gsszgl", "公司收支管理", ric, "公司收支管理"),
@@ -117,12 +123,12 @@ QList<Command> build()
         c("ric_srmx", "收入明细", ric, "收入明细"),
         c("ric_zcmx", "支出明细", ric, "支出明细"),
         c("jingl_sjxstj", "实际销售统计", jingl, "实际销售统计"),
-        c("jingl_zyjbtj", "职员经办统计", jingl, "职员经办统计"),
+        c("jingl_zyjbtj", "职员经办统计", jingl, "职员经办统计", ranking(reports::Id::StaffSales)),
         c("jingl_sjjhtj", "实际进货统计", jingl, "实际进货统计", summaryOf(purchasing::SummaryKind::Net)),
         c("jingl_sxkcyj", "上限库存预警", jingl, "上限库存预警", purchasing::openUpperAlerts),
-        c("jingl_mltj", "毛利统计", jingl, "毛利统计"),
+        c("jingl_mltj", "毛利统计", jingl, "毛利统计", reports::openProfit),
         c("jingl_xxkcyj", "下限库存预警", jingl, "下限库存预警", purchasing::openLowerAlerts),
-        c("jingl_cpsjxstj", "产品实际销售统计", jingl, "产品实际销售统计"),
+        c("jingl_cpsjxstj", "产品实际销售统计", jingl, "产品实际销售统计", ranking(reports::Id::RealProductSales)),
         c("jingl_gsrcsz", "公司日常收支", jingl, "公司日常收支"),
         c("qit_pos", "pos", qit, "pos销售"),
         c("qit_huanban", "换班", qit, "", [](AppContext& ctx, QWidget* parent) { changeShift(ctx, parent); }),

@@ -7,6 +7,7 @@
 #include "data/data_module.h"
 #include "kit/grid.h"
 #include "masterdata/customer_window.h"
+#include "reports/report_windows.h"
 
 #include <QMenu>
 
@@ -41,7 +42,12 @@ CustomerListWindow::CustomerListWindow(AppContext& ctx, QWidget* parent)
     QMenu* menu = grid().contextMenu();
     menu->addSeparator();
     // The sales details and the customer statement come with their own windows.
-    menu->addAction(QStringLiteral("查看销售明细"), this, [this] { msg::information(this, NotYetMessage); });
+    menu->addAction(QStringLiteral("查看销售明细"), this, [this] {
+        const int row = grid().currentRow();
+        if (row >= 0 && model().totalRows() > 0)
+            reports::openCustomerSalesFromList(ctx_, this, text(row, QStringLiteral("编号")),
+                                               text(row, QStringLiteral("客户名称")));
+    });
     menu->addAction(QStringLiteral("客户收支情况"), this, [this] { msg::information(this, NotYetMessage); });
 
     model().setQuery(QStringLiteral("select 编号,客户名称,客户名称拼音间码,联系电话,手机号码,其他联系方式,备注 "
