@@ -57,13 +57,18 @@ std::optional<Drill> drillOf(Id id)
     }
 }
 
-// Puts `widget` where the list window has its grid.
-void replaceGrid(kit::ListWindow& w, QWidget* widget)
+// Puts `widget` where the list window had its grid (taken out first: a
+// splitter that adopts the grid takes it out of the layout by itself).
+int takeGrid(kit::ListWindow& w)
 {
     auto* box = static_cast<QVBoxLayout*>(w.layout());
     const int at = box->indexOf(&w.grid());
     box->removeWidget(&w.grid());
-    box->insertWidget(at, widget, 1);
+    return at;
+}
+void putAt(kit::ListWindow& w, int at, QWidget* widget)
+{
+    static_cast<QVBoxLayout*>(w.layout())->insertWidget(at, widget, 1);
 }
 
 } // namespace
@@ -86,6 +91,7 @@ RankingWindow::RankingWindow(AppContext& ctx, Id id, QWidget* parent)
     addPanelButton(def_.topCaption, [this] { showTopTen(); })->setObjectName(QStringLiteral("topTenButton"));
     prepareModel(model(), def_);
 
+    const int gridAt = takeGrid(*this);
     QWidget* listArea = &grid();
     if (def_.tree) {
         auto* split = new QSplitter(Qt::Horizontal, this);
@@ -110,16 +116,16 @@ RankingWindow::RankingWindow(AppContext& ctx, Id id, QWidget* parent)
             tabs_->setObjectName(QStringLiteral("tabs"));
             tabs_->addTab(listArea, QStringLiteral("列表"));
             tabs_->addTab(chart_, QStringLiteral("排名示意图"));
-            replaceGrid(*this, tabs_);
+            putAt(*this, gridAt, tabs_);
         } else {
             auto* split = new QSplitter(Qt::Vertical, this);
             split->addWidget(listArea);
             split->addWidget(chart_);
             split->setSizes({360, 240});
-            replaceGrid(*this, split);
+            putAt(*this, gridAt, split);
         }
     } else {
-        replaceGrid(*this, listArea);
+        putAt(*this, gridAt, listArea);
     }
 
     if (const auto drill = drillOf(id)) {
