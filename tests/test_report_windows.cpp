@@ -235,6 +235,25 @@ void ReportWindowsTest::businessSummaryStatusLine()
     const int row = column(w.model(), QStringLiteral("产品名称")).indexOf(QStringLiteral("铅笔"));
     emit w.grid().clicked(w.grid().model()->index(row, 0));
     QCOMPARE(w.statusText(), QStringLiteral("CP000001,铅笔,M,G,D"));
+
+    // Returns show without sign in red; other cells and rows keep their look.
+    auto cell = [&](const QString& field) {
+        const QModelIndex index = w.grid().model()->index(row, w.model().columnOf(field));
+        QStyleOptionViewItem option;
+        option.palette = w.grid().palette();
+        if (auto* d = qobject_cast<NegativeInRedDelegate*>(w.grid().itemDelegateForColumn(index.column())))
+            d->styleOf(&option, index);
+        else
+            option.text = index.data().toString();
+        return std::pair{option.text, option.palette.color(QPalette::Text) == QColor(Qt::red)};
+    };
+    QCOMPARE(cell(QStringLiteral("公司退货数量")), (std::pair{QStringLiteral("2.00"), true}));
+    QCOMPARE(cell(QStringLiteral("客户退货数量")), (std::pair{QStringLiteral("1.00"), true}));
+    QCOMPARE(cell(QStringLiteral("公司进货数量")), (std::pair{QStringLiteral("15.00"), false}));
+    QVERIFY(!w.model().data(w.model().index(row, 0), kit::ListModel::ReturnRowRole).toBool());
+    const int paper = column(w.model(), QStringLiteral("产品名称")).indexOf(QStringLiteral("本子"));
+    QCOMPARE(w.model().data(w.model().index(paper, w.model().columnOf(QStringLiteral("客户退货数量")))).toString(),
+             QStringLiteral("0.00"));
 }
 
 void ReportWindowsTest::grossProfitWindow()

@@ -233,7 +233,7 @@ void ReportsTest::rankingTopTen()
     QFETCH(int, top);
     QFETCH(QStringList, fields);
     QFETCH(QStringList, rows);
-    Options o{range};
+    Options o = in(range);
     o.top = top;
     QCOMPARE(shown(run(Id(id), o), fields), rows);
 }
@@ -344,7 +344,7 @@ void ReportsTest::drillDowns()
     QFETCH(QStringList, fields);
     QFETCH(QStringList, rows);
     QFETCH(QStringList, footer);
-    Options o{range};
+    Options o = in(range);
     o.key = key;
     kit::ListModel& m = run(Id(id), o);
     QCOMPARE(shown(m, fields), rows);
@@ -356,20 +356,12 @@ void ReportsTest::businessSummary()
     const QStringList fields{QStringLiteral("产品名称"),     QStringLiteral("公司实际进货"), QStringLiteral("公司进货数量"),
                              QStringLiteral("公司退货数量"), QStringLiteral("客户实际消费"), QStringLiteral("客户消费数量"),
                              QStringLiteral("客户退货数量"), QStringLiteral("结余库存")};
-    // Bought 15, returned 2 to the supplier, sold 8, taken back 1; returns
-    // without sign (in red); 橡皮 is not kept in stock, so its stock reads 0;
-    // 胶水 never moved.
+    // Bought 15, returned 2 to the supplier, sold 8, taken back 1 (returns
+    // negative); 橡皮 is not kept in stock, so its stock reads 0; 胶水 never moved.
     kit::ListModel& m = run(Id::BusinessSummary, {});
     QCOMPARE(shown(m, fields), (QStringList{"本子|10.00|10.00|0.00|5.00|5.00|0.00|5.00",
                                             "橡皮|0.00|0.00|0.00|3.00|3.00|0.00|0.00",
-                                            "铅笔|13.00|15.00|2.00|7.00|8.00|1.00|6.00"}));
-    const int red = m.columnOf(QStringLiteral("公司退货数量"));
-    int pencil = -1;
-    for (int r = 0; r < m.rowCount(); ++r)
-        if (m.value(r, QStringLiteral("产品编号")) == QStringLiteral("CP000001"))
-            pencil = r;
-    QVERIFY(m.data(m.index(pencil, red), kit::ListModel::RedRole).toBool());
-    QVERIFY(!m.data(m.index(pencil, m.columnOf(QStringLiteral("公司进货数量"))), kit::ListModel::RedRole).toBool());
+                                            "铅笔|13.00|15.00|-2.00|7.00|8.00|-1.00|6.00"}));
     QCOMPARE(footers(m, fields), (QStringList{"合计：", "合计:23.00", "合计:25.00", "合计:-2.00", "合计:15.00",
                                               "合计:16.00", "合计:-1.00", ""}));
 
@@ -385,7 +377,7 @@ void ReportsTest::businessSummary()
     top.top = 2;
     QCOMPARE(shown(run(Id::BusinessSummary, top), {QStringLiteral("产品名称"), QStringLiteral("客户实际消费"),
                                                    QStringLiteral("公司退货数量")}),
-             (QStringList{"铅笔|7.00|2.00", "本子|5.00|0.00"}));
+             (QStringList{"铅笔|7.00|-2.00", "本子|5.00|0.00"}));
 }
 
 void ReportsTest::grossProfit_data()

@@ -73,6 +73,16 @@ void putAt(kit::ListWindow& w, int at, QWidget* widget)
 
 } // namespace
 
+void NegativeInRedDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (option->text.startsWith(QLatin1Char('-'))) {
+        option->text.remove(0, 1);
+        option->palette.setColor(QPalette::Text, Qt::red);
+        option->palette.setColor(QPalette::HighlightedText, Qt::red);
+    }
+}
+
 // ---- rankings, real sales, business summary ------------------------------------------
 
 RankingWindow::RankingWindow(AppContext& ctx, Id id, QWidget* parent)
@@ -133,6 +143,11 @@ RankingWindow::RankingWindow(AppContext& ctx, Id id, QWidget* parent)
         if (!drill->menuText.isEmpty())
             grid().contextMenu()->addAction(drill->menuText, this, [this] { openDetails(); });
         connect(&grid(), &kit::Grid::rowActivated, this, [this] { openDetails(); });
+    }
+    if (!def_.negativeRed.isEmpty()) {
+        auto* red = new NegativeInRedDelegate(this);
+        for (const QString& f : def_.negativeRed)
+            grid().setItemDelegateForColumn(model().columnOf(f), red);
     }
     if (id == Id::BusinessSummary) {
         connect(&grid(), &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {

@@ -4,6 +4,7 @@
 #include "reports/reports.h"
 
 #include <QDialog>
+#include <QStyledItemDelegate>
 
 struct AppContext;
 class QButtonGroup;
@@ -19,6 +20,19 @@ class Grid;
 } // namespace kit
 
 namespace reports {
+
+// Paints a negative quantity without its sign, in red (the business
+// summary's returns), leaving the row as it is.
+class NegativeInRedDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    // The text and colours a cell is painted with.
+    void styleOf(QStyleOptionViewItem* option, const QModelIndex& index) const { initStyleOption(option, index); }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+};
 
 // The rankings (销售汇总, 产品销售汇总, 职员经办汇总, 客户退货汇总), real
 // product sales (产品实际销售) and the business summary (营业汇总): all data

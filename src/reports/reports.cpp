@@ -492,19 +492,6 @@ void prepareModel(kit::ListModel& model, const Definition& def)
         model.setReturnRows([field](const kit::ListRow& row) { return row.value(field).toDouble() < 0; },
                             def.returnAmounts);
     }
-    if (!def.negativeRed.isEmpty()) {
-        // A product with returns is a return row: sky blue, its returned
-        // quantities without sign in red.
-        const QStringList fields = def.negativeRed;
-        model.setReturnRows(
-            [fields](const kit::ListRow& row) {
-                for (const QString& f : fields)
-                    if (row.value(f).toDouble() < 0)
-                        return true;
-                return false;
-            },
-            fields);
-    }
 }
 
 Result<QVariantList> categoryKeys(Database& db, const QString& category)

@@ -73,8 +73,8 @@ struct Definition {
     // Return rows: sky blue, these amounts without sign in red.
     QString returnQuantity;
     QStringList returnAmounts;
-    // A row with a negative value in one of these columns is a return row
-    // and these columns show without sign in red.
+    // Negative values of these columns show without sign in red on screen
+    // (the window paints them; exports and print keep the sign).
     QStringList negativeRed;
     // Printing: the layout key, the title and the object of the period.
     QString layout, reportTitle, periodObject;
