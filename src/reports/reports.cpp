@@ -4,6 +4,7 @@
 #include "kit/category_tree.h"
 
 #include <QSqlQuery>
+#include <atomic>
 
 namespace reports {
 
@@ -260,17 +261,18 @@ QString topWithTies(const QString& sql, const QString& field, Params& params, in
 
 // Customer and staff: each document's received amount once (one row per
 // distinct document and amount), beside the person's quantity over all
-// dates whatever the range.
+// dates whatever the range. Summed per number first and joined to the
+// person last; the numbers are unique, so this is the grouping by name and
+// number of the ranking.
 QString receivedPerPerson(const QString& table, const QString& nameColumn, const QString& nameAlias,
                           const QString& xfKey, const Options& o)
 {
     return QStringLiteral(
-               "SELECT t.%3 AS %3, t.编号 AS 编号, SUM(t.TotalSales) AS 单据实际销售金额, s.totalqty AS 销售数量 "
-               "FROM (SELECT DISTINCT xf.luishuihao, %1.编号 AS 编号, %1.%2 AS %3, xf.bdss AS TotalSales "
-               "FROM xf, %1 WHERE %1.编号 = xf.%4 AND %5%6) t, "
-               "(SELECT %1.编号 AS 编号, SUM(xf.xiaoshoushuliang) AS totalqty FROM xf, %1 "
-               "WHERE %1.编号 = xf.%4 AND %5 GROUP BY %1.编号) s "
-               "WHERE t.编号 = s.编号 GROUP BY t.%3, t.编号, s.totalqty")
+               "SELECT p.%2 AS %3, p.编号 AS 编号, t.received AS 单据实际销售金额, s.totalqty AS 销售数量 "
+               "FROM (SELECT d.who AS who, SUM(d.bdss) AS received FROM "
+               "(SELECT DISTINCT xf.luishuihao, xf.%4 AS who, xf.bdss AS bdss FROM xf WHERE %5%6) d GROUP BY d.who) t, "
+               "(SELECT xf.%4 AS who, SUM(xf.xiaoshoushuliang) AS totalqty FROM xf WHERE %5 GROUP BY xf.%4) s, %1 p "
+               "WHERE s.who = t.who AND p.编号 = t.who")
         .arg(table, nameColumn, nameAlias, xfKey, SaleLine, within(o));
 }
 
@@ -494,6 +496,20 @@ void prepareModel(kit::ListModel& model, const Definition& def)
     }
 }
 
+namespace {
+Dialect::ColumnType columnType(kit::ColumnSpec::Kind kind)
+{
+    switch (kind) {
+    case Kind::Integer: return Dialect::ColumnType::Integer;
+    case Kind::Number: return Dialect::ColumnType::Double;
+    case Kind::Money: return Dialect::ColumnType::Money;
+    case Kind::Date: return Dialect::ColumnType::Date;
+    case Kind::Text: break;
+    }
+    return Dialect::ColumnType::Text;
+}
+} // namespace
+
 Result<QVariantList> categoryKeys(Database& db, const QString& category)
 {
     const Result<QList<kit::TreeRow>> rows = kit::readTreeRows(db);
@@ -536,7 +552,39 @@ Outcome load(kit::ListModel& model, Database& db, const Definition& def, const O
     } else {
         model.clearValueFilter();
     }
-    return model.setQuery(q.sql, q.params);
+    if (def.keyed)
+        return model.setQuery(q.sql, q.params);
+    // A summary's rows are computed once into a table of this connection's
+    // own; the list's footers, pages, sorting and category filter then read
+    // those rows instead of summing the sales lines again. Another till's
+    // connection has its own table.
+    QString table = model.property("reportTable").toString();
+    if (table.isEmpty()) {
+        static std::atomic<int> next{0};
+        table = QStringLiteral("report_rows_%1").arg(++next);
+        model.setProperty("reportTable", table);
+        QObject::connect(&model, &QObject::destroyed, [&db, table] {
+            try {
+                db.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(table));
+            } catch (const DbError&) {
+                // The connection is going too; the table goes with it.
+            }
+        });
+    }
+    QStringList columns, fields;
+    for (const kit::ColumnSpec& c : def.columns) {
+        columns << c.field + QLatin1Char(' ') + db.dialect().columnType(c.field, columnType(c.kind), 0, false);
+        fields << QStringLiteral("q.") + c.field;
+    }
+    try {
+        db.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(table));
+        db.exec(QStringLiteral("CREATE TEMPORARY TABLE %1 (%2)").arg(table, columns.join(QStringLiteral(", "))));
+        db.exec(QStringLiteral("INSERT INTO %1 SELECT %2 FROM (%3) q").arg(table, fields.join(QStringLiteral(", ")), q.sql),
+                q.params);
+    } catch (const DbError& e) {
+        return Outcome::failure(e.message());
+    }
+    return model.setQuery(QStringLiteral("SELECT * FROM %1").arg(table));
 }
 
 QString periodText(const Definition& def, const Options& o)
