@@ -374,10 +374,10 @@ Query query(const Definition& def, const Options& o, const Dialect& dialect)
         if (o.top > 0) {
             // Ranked per customer and received amount: a customer shows once
             // for each distinct amount of its documents.
-            q.sql = QStringLiteral("SELECT khinfo.客户名称 AS 客户名称, khinfo.编号 AS 编号, "
-                                   "SUM(xf.xiaoshoushuliang) AS 销售数量, xf.bdss AS 单据实际销售金额 "
-                                   "FROM xf, khinfo WHERE khinfo.编号 = xf.kehubianhao AND %1%2 "
-                                   "GROUP BY khinfo.编号, khinfo.客户名称, xf.bdss")
+            q.sql = QStringLiteral("SELECT khinfo.客户名称 AS 客户名称, khinfo.编号 AS 编号, t.qty AS 销售数量, "
+                                   "t.bdss AS 单据实际销售金额 FROM (SELECT xf.kehubianhao AS who, xf.bdss AS bdss, "
+                                   "SUM(xf.xiaoshoushuliang) AS qty FROM xf WHERE %1%2 GROUP BY xf.kehubianhao, xf.bdss) t, "
+                                   "khinfo WHERE khinfo.编号 = t.who")
                         .arg(SaleLine, within(o));
         } else {
             q.sql = receivedPerPerson(QStringLiteral("khinfo"), QStringLiteral("客户名称"), QStringLiteral("客户名称"),
@@ -478,6 +478,8 @@ Query query(const Definition& def, const Options& o, const Dialect& dialect)
         return profit(def.id, o, dialect);
     }
     if (o.top > 0 && !rank.isEmpty()) {
+        q.ranked = q.sql;
+        q.rankField = rank;
         q.sql = topWithTies(q.sql, rank, q.params, o.top);
         q.orderField = rank;
         q.order = Qt::DescendingOrder;
@@ -579,12 +581,20 @@ Outcome load(kit::ListModel& model, Database& db, const Definition& def, const O
     try {
         db.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(table));
         db.exec(QStringLiteral("CREATE TEMPORARY TABLE %1 (%2)").arg(table, columns.join(QStringLiteral(", "))));
-        db.exec(QStringLiteral("INSERT INTO %1 SELECT %2 FROM (%3) q").arg(table, fields.join(QStringLiteral(", ")), q.sql),
-                q.params);
+        // The top ten is taken from the stored rows, not summed twice.
+        Params params = q.params;
+        params.remove(QStringLiteral("topn"));
+        db.exec(QStringLiteral("INSERT INTO %1 SELECT %2 FROM (%3) q")
+                    .arg(table, fields.join(QStringLiteral(", ")), q.ranked.isEmpty() ? q.sql : q.ranked),
+                params);
     } catch (const DbError& e) {
         return Outcome::failure(e.message());
     }
-    return model.setQuery(QStringLiteral("SELECT * FROM %1").arg(table));
+    const QString stored = QStringLiteral("SELECT * FROM %1").arg(table);
+    if (q.ranked.isEmpty())
+        return model.setQuery(stored);
+    Params top;
+    return model.setQuery(topWithTies(stored, q.rankField, top, o.top), top);
 }
 
 QString periodText(const Definition& def, const Options& o)

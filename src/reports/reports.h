@@ -92,6 +92,10 @@ struct Query {
     Params params;
     QString orderField;
     Qt::SortOrder order = Qt::AscendingOrder;
+    // The rows before the top ten is taken from them, and the field that
+    // ranks them (empty without a top ten).
+    QString ranked;
+    QString rankField;
 };
 
 // A refusal when the options do not suit the report (a drill-down without
