@@ -15,7 +15,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -370,7 +369,7 @@ ProfitWindow::ProfitWindow(AppContext& ctx, QWidget* parent)
     auto* dateRow = new QHBoxLayout(dates);
     for (QDateEdit* e : {start_, end_}) {
         e->setCalendarPopup(true);
-        e->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
+        e->setDisplayFormat(QStringLiteral("yyyy年M月d日"));
     }
     start_->setObjectName(QStringLiteral("startDate"));
     end_->setObjectName(QStringLiteral("endDate"));
@@ -438,6 +437,7 @@ ProfitWindow::ProfitWindow(AppContext& ctx, QWidget* parent)
     }
     grid_->setObjectName(QStringLiteral("grid"));
     grid_->setListModel(models_[0]);
+    grid_->setEmptyText(QStringLiteral("选择汇总时间和分组类型后按“统计”，或在“年度统计”中选择年度。"));
 
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
@@ -464,6 +464,7 @@ void ProfitWindow::display(Id id, const Options& o)
     options_ = o;
     if (grid_->listModel() != current_)
         grid_->setListModel(current_);
+    grid_->setEmptyText({});
     try {
         if (const Outcome loaded = reports::load(*current_, ctx_.dm.db(), reports::definition(id), o); !loaded)
             msg::error(this, loaded.message());
