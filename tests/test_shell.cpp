@@ -326,8 +326,9 @@ void ShellTest::everyCommandIsOnTheHomePanel()
     }
     QCOMPARE(commandGroups(), (QStringList{"基本数据", "销售管理", "采购进货", "统计查询", "日常收支", "经理查看", "其他"}));
     // A button runs its command: the administrator passes the guard.
+    DialogScript script({[](QWidget* d) { d->close(); }});
     main.findChild<QToolButton*>(QStringLiteral("jingl_mltj"))->click();
-    QCOMPARE(messages_->lastText(), NotYetMessage);
+    QCOMPARE(script.seen, QStringList{QStringLiteral("uqtx_frmQuery_MaoLi")});
 }
 
 void ShellTest::f2NeedsAStaffLoginWithThePosRight()

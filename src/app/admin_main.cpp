@@ -1,4 +1,5 @@
 #include "app/admin_tool.h"
+#include "reports/report_command.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -7,6 +8,9 @@
 
 int main(int argc, char* argv[])
 {
+    // Reports may write PDF files, which needs a GUI application object.
+    if (argc > 1 && qstrcmp(argv[1], "report") == 0)
+        return reports::reportMain(argc, argv);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("chengyan"));
     QTextStream in(stdin);

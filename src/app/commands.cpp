@@ -18,6 +18,7 @@
 #include "purchasing/shelf_life_window.h"
 #include "purchasing/summary_windows.h"
 #include "pos/pos_windows.h"
+#include "reports/report_windows.h"
 #include "sales/customer_return_window.h"
 #include "sales/sales_detail_windows.h"
 #include "sales/sales_list_windows.h"
@@ -67,8 +68,9 @@ Opener bookingOf(funds::Direction direction)
 }
 
 Opener fundsDetails(funds::DetailsMode mode)
-{
     return [mode](AppContext& ctx, QWidget* parent) { funds::openDetails(ctx, parent, mode); };
+Opener ranking(reports::Id id)
+    return [id](AppContext& ctx, QWidget* parent) { reports::openRanking(ctx, parent, id); };
 }
 
 void openNotes(AppContext& ctx, QWidget* parent)
@@ -128,13 +130,13 @@ QList<Command> build()
         c("tongj_khsjxs", "客户实际销售", tongj, "客户实际销售", sales::openRealSales),
         c("tongj_sjkc", "实际库存", tongj, "实际库存",
           [](AppContext& ctx, QWidget* parent) { purchasing::openStockWindow(ctx, parent, false); }),
-        c("tongj_cpsjxs", "产品实际销售", tongj, "产品实际销售"),
-        c("tongj_yyhz", "营业汇总", tongj, "营业汇总"),
+        c("tongj_cpsjxs", "产品实际销售", tongj, "产品实际销售", ranking(reports::Id::RealProductSales)),
+        c("tongj_yyhz", "营业汇总", tongj, "营业汇总", ranking(reports::Id::BusinessSummary)),
         c("tongj_khxsmx", "客户销售明细", tongj, "客户销售明细", sales::openSalesDetails),
-        c("tongj_khxshz", "客户销售汇总", tongj, "客户销售汇总[排行]"),
-        c("tongj_zyjbhz", "职员经办汇总", tongj, "职员经办汇总[排行]"),
-        c("tongj_cpxshz", "产品销售汇总", tongj, "产品销售汇总[排行]"),
-        c("tongj_khthhz", "客户退货汇总", tongj, "客户退货汇总[排行]"),
+        c("tongj_khxshz", "客户销售汇总", tongj, "客户销售汇总[排行]", ranking(reports::Id::CustomerSales)),
+        c("tongj_zyjbhz", "职员经办汇总", tongj, "职员经办汇总[排行]", ranking(reports::Id::StaffSales)),
+        c("tongj_cpxshz", "产品销售汇总", tongj, "产品销售汇总[排行]", ranking(reports::Id::ProductSales)),
+        c("tongj_khthhz", "客户退货汇总", tongj, "客户退货汇总[排行]", ranking(reports::Id::CustomerReturns)),
         c("tongj_khthmx", "客户退货明细", tongj, "客户退货明细", sales::openReturnDetails),
         c("ric_gssr", "公司收入", ric, "公司收入", bookingOf(funds::Direction::Income)),
         c("ric_gsszgl", "公司收支管理", ric, "公司收支管理", funds::openFundsByItem),
@@ -143,12 +145,12 @@ QList<Command> build()
         c("ric_srmx", "收入明细", ric, "收入明细", fundsDetails(funds::DetailsMode::Income)),
         c("ric_zcmx", "支出明细", ric, "支出明细", fundsDetails(funds::DetailsMode::Expense)),
         c("jingl_sjxstj", "实际销售统计", jingl, "实际销售统计", sales::openRealSales),
-        c("jingl_zyjbtj", "职员经办统计", jingl, "职员经办统计"),
+        c("jingl_zyjbtj", "职员经办统计", jingl, "职员经办统计", ranking(reports::Id::StaffSales)),
         c("jingl_sjjhtj", "实际进货统计", jingl, "实际进货统计", summaryOf(purchasing::SummaryKind::Net)),
         c("jingl_sxkcyj", "上限库存预警", jingl, "上限库存预警", purchasing::openUpperAlerts),
-        c("jingl_mltj", "毛利统计", jingl, "毛利统计"),
+        c("jingl_mltj", "毛利统计", jingl, "毛利统计", reports::openProfit),
         c("jingl_xxkcyj", "下限库存预警", jingl, "下限库存预警", purchasing::openLowerAlerts),
-        c("jingl_cpsjxstj", "产品实际销售统计", jingl, "产品实际销售统计"),
+        c("jingl_cpsjxstj", "产品实际销售统计", jingl, "产品实际销售统计", ranking(reports::Id::RealProductSales)),
         c("jingl_gsrcsz", "公司日常收支", jingl, "公司日常收支", funds::openFundsByItem),
         c("qit_pos", "pos", qit, "pos销售", pos::openPosWindow),
         c("qit_huanban", "换班", qit, "", [](AppContext& ctx, QWidget* parent) { changeShift(ctx, parent); }),

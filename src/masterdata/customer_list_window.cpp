@@ -8,6 +8,7 @@
 #include "data/data_module.h"
 #include "kit/grid.h"
 #include "masterdata/customer_window.h"
+#include "reports/report_windows.h"
 
 #include <QMenu>
 
@@ -42,7 +43,12 @@ CustomerListWindow::CustomerListWindow(AppContext& ctx, QWidget* parent)
     QMenu* menu = grid().contextMenu();
     menu->addSeparator();
     // The sales details and the customer statement come with their own windows.
-    menu->addAction(QStringLiteral("查看销售明细"), this, [this] { msg::information(this, NotYetMessage); });
+    menu->addAction(QStringLiteral("查看销售明细"), this, [this] {
+        const int row = grid().currentRow();
+        if (row >= 0 && model().totalRows() > 0)
+            reports::openCustomerSalesFromList(ctx_, this, text(row, QStringLiteral("编号")),
+                                               text(row, QStringLiteral("客户名称")));
+    });
     menu->addAction(QStringLiteral("客户收支情况"), this, [this] {
         const int row = actingRow();
         accounts::openStatement(ctx_, this, row >= 0 ? text(row, QStringLiteral("编号")) : QString());
