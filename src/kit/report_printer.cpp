@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTemporaryFile>
 #include <QTextLayout>
@@ -26,9 +27,13 @@ constexpr int SampleRows = 200;
 QFont reportFont(double points, bool bold = false)
 {
     QFont f;
-    f.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC"),
-                   QStringLiteral("Source Han Sans SC"), QStringLiteral("WenQuanYi Micro Hei"),
-                   QStringLiteral("Microsoft YaHei"), QStringLiteral("SimSun")});
+    // Zen Hei first: Qt's PDF writer names the glyphs of the Noto CJK faces
+    // that ideographs share with radicals by the radical ("⽂" for "文"), so
+    // a saved report would not search or copy as what it shows.
+    f.setFamilies({QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Noto Sans CJK SC"),
+                   QStringLiteral("Noto Sans SC"), QStringLiteral("Source Han Sans SC"),
+                   QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Microsoft YaHei"),
+                   QStringLiteral("SimSun")});
     f.setPointSizeF(points);
     f.setBold(bold);
     // Shaped runs of Latin letters and digits reach the PDF as glyphs
@@ -551,6 +556,10 @@ Outcome previewReport(QWidget* parent, const Report& report, const QString& rmDi
     setUpPrinter(printer, report, prepared->layout);
     QPrintPreviewDialog dialog(&printer, parent);
     dialog.setWindowTitle(report.title);
+    // Large enough to read: the whole screen, the page as wide as it allows.
+    dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
+    if (auto* view = dialog.findChild<QPrintPreviewWidget*>())
+        view->fitToWidth();
     QString failure;
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* target) {
         QPainter painter;
