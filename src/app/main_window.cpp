@@ -153,7 +153,7 @@ public:
     {
         auto* box = new QGroupBox(title, this);
         box->setObjectName(QStringLiteral("group_") + title);
-        groups_.append({box, {}});
+        groups_.append(Group{box, {}});
         return box;
     }
     void addTile(QToolButton* tile) { groups_.last().tiles << tile; }

@@ -26,9 +26,15 @@ void fitTitle(QMessageBox& box)
     auto* grid = qobject_cast<QGridLayout*>(box.layout());
     if (!grid)
         return;
-    const QFontMetrics fm(QApplication::font("QMdiSubWindowTitleBar"));
-    // Room for the icon, the frame and the buttons of the title bar.
-    const int wanted = fm.horizontalAdvance(box.windowTitle()) + 160;
+    // The title bar shows "title — program" (Qt adds the program's name), in
+    // a bold face, beside an icon and three buttons.
+    QString shown = box.windowTitle();
+    const QString program = QGuiApplication::applicationDisplayName();
+    if (!program.isEmpty() && !shown.contains(program))
+        shown += QStringLiteral(" — ") + program;
+    QFont bold = QApplication::font("QMdiSubWindowTitleBar");
+    bold.setBold(true);
+    const int wanted = QFontMetrics(bold).horizontalAdvance(shown) + 120;
     grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(), 0, 1,
                   grid->columnCount());
 }
