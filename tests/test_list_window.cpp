@@ -103,7 +103,6 @@ private slots:
     void ledgerCells();
     void exportFromTheMenu_data();
     void exportFromTheMenu();
-    void listsOpenMaximised();
     void wholeQuantitiesWithoutDecimals_data();
     void wholeQuantitiesWithoutDecimals();
 
@@ -482,20 +481,6 @@ void ListWindowTest::exportFromTheMenu()
     // Two title rows (two-level titles), the rows, the footer.
     QCOMPARE(int(sheet.count(QStringLiteral("<row "))), 2 + int(numbers.size()) + 1);
     kit::installSaveChooser({});
-}
-
-void ListWindowTest::listsOpenMaximised()
-{
-    FundList w(*db_);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QVERIFY(w.windowState() & Qt::WindowMaximized);
-    // A list sized by its own window keeps that size.
-    FundList small(*db_);
-    small.resize(420, 300);
-    small.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&small));
-    QVERIFY(!(small.windowState() & Qt::WindowMaximized));
 }
 
 void ListWindowTest::wholeQuantitiesWithoutDecimals_data()

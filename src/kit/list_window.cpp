@@ -63,10 +63,8 @@ ListWindow::ListWindow(Database& db, QList<ColumnSpec> columns, QWidget* parent)
     layout->addWidget(searchBar_);
     layout->addWidget(grid_, 1);
     layout->addWidget(status_);
-    // The size once un-maximised; a size a list sets itself wins over the
-    // maximised start.
+    // The size once un-maximised.
     resize(900, 600);
-    setAttribute(Qt::WA_Resized, false);
 }
 
 ListWindow::~ListWindow() = default;
@@ -119,14 +117,9 @@ QAction* ListWindow::addExportTool()
     return exportToolAction_;
 }
 
-void ListWindow::setVisible(bool visible)
+void ListWindow::openMaximised()
 {
-    if (visible && !sized_) {
-        sized_ = true;
-        if (!testAttribute(Qt::WA_Resized))
-            setWindowState(windowState() | Qt::WindowMaximized);
-    }
-    QDialog::setVisible(visible);
+    setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void ListWindow::addDatePanel(const QString& dateField, const QString& allText)

@@ -85,8 +85,8 @@ public:
     QLineEdit* addSearchBox(const QString& caption = QStringLiteral("全文检索："));
     QLineEdit* searchBox() const { return search_; }
 
-    // A list opens maximised unless its window was given a size of its own.
-    void setVisible(bool visible) override;
+    // Lists open maximised (a picker keeps its smaller window).
+    void openMaximised();
 
     void setStatusText(const QString& text);
     QString statusText() const;
@@ -117,7 +117,6 @@ private:
     QString dateField_;
     bool shownOnce_ = false;
     bool exportTool_ = true;
-    bool sized_ = false;
     QAction* exportToolAction_ = nullptr;
 };
 
