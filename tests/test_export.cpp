@@ -306,8 +306,8 @@ void TestExport::textKeepsOneLinePerRow()
     QCOMPARE(lines, QStringList({
                         QStringLiteral("编号\t产品名称\t数量\t金额\t日期"),
                         QStringLiteral("CP000001\t铅笔,HB\t12.50\t￥1,234.50\t2006-04-05"),
-                        QStringLiteral("CP000002\t说\"好\"的本子\t-3.00\t-￥56.78\t2006-04-06"),
-                        QStringLiteral("CP000003\t两行 文字\t0.00\t\t"),
+                        QStringLiteral("CP000002\t说\"好\"的本子\t-3\t-￥56.78\t2006-04-06"),
+                        QStringLiteral("CP000003\t两行 文字\t0\t\t"),
                         QStringLiteral("\t合计：\t9.50\t￥1,177.72\t"),
                     }));
 }
@@ -324,8 +324,8 @@ void TestExport::csvReadsBackFieldForField()
     QCOMPARE(records, (QList<QStringList>{
                           {"编号", "产品名称", "数量", "金额", "日期"},
                           {"CP000001", "铅笔,HB", "12.50", "￥1,234.50", "2006-04-05"},
-                          {"CP000002", "说\"好\"的本子", "-3.00", "-￥56.78", "2006-04-06"},
-                          {"CP000003", "两行\n文字", "0.00", "", ""},
+                          {"CP000002", "说\"好\"的本子", "-3", "-￥56.78", "2006-04-06"},
+                          {"CP000003", "两行\n文字", "0", "", ""},
                           {"", "合计：", "9.50", "￥1,177.72", ""},
                       }));
     // Only fields that need it are quoted.
@@ -377,8 +377,8 @@ void TestExport::rtfCarriesChineseText()
     const QString text = rtfPlainText(rtf);
     QVERIFY2(text.contains(QStringLiteral("编号|产品名称|数量|金额|日期|\n")), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("CP000001|铅笔,HB|12.50|￥1,234.50|2006-04-05|\n")));
-    QVERIFY(text.contains(QStringLiteral("CP000002|说\"好\"的本子|-3.00|-￥56.78|2006-04-06|\n")));
-    QVERIFY(text.contains(QStringLiteral("CP000003|两行\n文字|0.00|||\n")));
+    QVERIFY(text.contains(QStringLiteral("CP000002|说\"好\"的本子|-3|-￥56.78|2006-04-06|\n")));
+    QVERIFY(text.contains(QStringLiteral("CP000003|两行\n文字|0|||\n")));
     QVERIFY(text.contains(QStringLiteral("|合计：|9.50|￥1,177.72||\n")));
     QVERIFY(!text.contains(QStringLiteral("secret")));
 }
@@ -412,7 +412,10 @@ void TestExport::workbookHoldsNumbersMoneyAndText()
     QCOMPARE(negative.value.toDouble(), -56.78);
     QCOMPARE(negative.format, money.format);
     QCOMPARE(sheet.cells.value(QStringLiteral("C3")).value.toDouble(), -3.0);
-    QCOMPARE(sheet.cells.value(QStringLiteral("C3")).format, QStringLiteral("0.00"));
+    // A whole quantity reads "-3" as on screen, a part keeps its decimals.
+    const QString wholeFormat = sheet.cells.value(QStringLiteral("C3")).format;
+    QVERIFY2(wholeFormat.isEmpty() || wholeFormat == QStringLiteral("General"), qPrintable(wholeFormat));
+    QCOMPARE(sheet.cells.value(QStringLiteral("C2")).format, QStringLiteral("0.00"));
     QVERIFY(!sheet.cells.contains(QStringLiteral("D4")) || sheet.cells.value(QStringLiteral("D4")).value.isEmpty());
 
     // 2006-04-05 is day 38812 of the workbook's calendar.

@@ -2,6 +2,8 @@
 // title clicks, footer, return rows in red on sky blue, the empty grid's
 // note and the ledger money cells.
 #include "data/schema.h"
+#include "kit/cell_text.h"
+#include "kit/export_dialog.h"
 #include "kit/grid.h"
 #include "kit/list_window.h"
 #include "support/recording_messages.h"
@@ -14,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QToolBar>
@@ -98,6 +101,10 @@ private slots:
     void refusedStatementIsShown();
     void ledgerCells_data();
     void ledgerCells();
+    void exportFromTheMenu_data();
+    void exportFromTheMenu();
+    void wholeQuantitiesWithoutDecimals_data();
+    void wholeQuantitiesWithoutDecimals();
 
 private:
     QTemporaryDir dir_;
@@ -274,6 +281,18 @@ void ListWindowTest::footerShowsUnderTheRows()
     // 100 + 300 + 500 + 700 - 20 - 40 - 60 - 80
     QCOMPARE(w.model().footerText(Amount), QStringLiteral("合计:￥1,400.00"));
     QCOMPARE(w.model().footerText(Summary), QStringLiteral("行数:8"));
+    // Painted, and also there as text for screen readers.
+    QCOMPARE(g.accessibleDescription(), QStringLiteral("行数:8  合计:￥1,400.00"));
+    QCOMPARE(g.footerBar()->accessibleName(), g.accessibleDescription());
+    w.searchBox()->setText(QStringLiteral("铅笔"));
+    QTest::keyClick(w.searchBox(), Qt::Key_Return);
+    QCOMPARE(g.accessibleDescription(), QStringLiteral("行数:1  合计:-￥40.00"));
+    // The columns fill the grid: sized to their contents, the last one
+    // taking what is left.
+    int used = 0;
+    for (int c = 0; c < w.model().columnCount(); ++c)
+        used += g.columnWidth(c);
+    QCOMPARE(used, g.viewport()->width());
     // A list without footers shows no footer row.
     ListWindow plain(*db_, {{QStringLiteral("摘要"), QStringLiteral("摘要")}});
     plain.model().setQuery(listSql);
@@ -323,7 +342,7 @@ void ListWindowTest::tabFollowsTheReadingOrder()
     print->setFocus();
     QStringList seen;
     // A date field takes Tab through its year, month and day first.
-    for (int i = 0; i < 20 && seen.size() < 8; ++i) {
+    for (int i = 0; i < 20 && seen.size() < 9; ++i) {
         QWidget* f = QApplication::focusWidget();
         QVERIFY(f);
         const QString name = f->objectName().isEmpty() ? f->accessibleName() : f->objectName();
@@ -331,7 +350,7 @@ void ListWindowTest::tabFollowsTheReadingOrder()
             seen << name;
         QTest::keyClick(f, Qt::Key_Tab);
     }
-    QCOMPARE(seen, QStringList({"打印", "退出", "fromDate", "toDate", "queryButton", "allButton", "searchBox", "grid"}));
+    QCOMPARE(seen, QStringList({"打印", "导出…", "退出", "fromDate", "toDate", "queryButton", "allButton", "searchBox", "grid"}));
 }
 
 void ListWindowTest::refusedStatementIsShown()
@@ -389,6 +408,109 @@ void ListWindowTest::ledgerCells()
         QCOMPARE(int(lineBefore(QLatin1Char('5'))), int(kit::LedgerSlot::Line::Thousands));
         QCOMPARE(int(lineBefore(QLatin1Char('2'))), int(kit::LedgerSlot::Line::Thousands));
     }
+}
+
+// 导出… of the grid's menu writes the list as filtered, footer included,
+// under the list's title by default.
+void ListWindowTest::exportFromTheMenu_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QStringList>("numbers");
+    QTest::addColumn<QString>("footer");
+    QStringList all;
+    for (int d = 1; d <= 8; ++d)
+        all << QStringLiteral("sz240300000%1").arg(d);
+    QTest::newRow("every row") << QString() << all << QStringLiteral("￥1,400.00");
+    QTest::newRow("as filtered") << QStringLiteral("铅笔") << QStringList{"sz2403000004"} << QStringLiteral("-￥40.00");
+}
+
+void ListWindowTest::exportFromTheMenu()
+{
+    QFETCH(QString, search);
+    QFETCH(QStringList, numbers);
+    QFETCH(QString, footer);
+    RecordingMessages messages;
+    QTemporaryDir out;
+    QString proposed;
+    kit::ExportFormat format = kit::ExportFormat::Csv;
+    kit::installSaveChooser([&](QWidget*, const QString& name) {
+        proposed = name;
+        return std::optional<kit::SaveChoice>(kit::SaveChoice{out.filePath(QStringLiteral("收支")), format});
+    });
+    FundList w(*db_);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    if (!search.isEmpty()) {
+        w.searchBox()->setText(search);
+        QTest::keyClick(w.searchBox(), Qt::Key_Return);
+    }
+    QAction* exportAction = nullptr;
+    for (QAction* a : w.grid().contextMenu()->actions())
+        if (a->text() == QStringLiteral("导出…"))
+            exportAction = a;
+    QVERIFY(exportAction);
+    exportAction->trigger();
+    QCOMPARE(proposed, QStringLiteral("本公司收入支出明细"));
+    QVERIFY(messages.shown.isEmpty());
+
+    QFile csv(out.filePath(QStringLiteral("收支.csv")));
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QByteArray bytes = csv.readAll();
+    QVERIFY2(bytes.startsWith("\xEF\xBB\xBF"), "UTF-8 byte-order mark");
+    QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QVERIFY(lines.size() >= 2);
+    QVERIFY(lines.first().contains(QStringLiteral("收支编号")));
+    const QString last = lines.takeLast();
+    QVERIFY2(last.contains(footer) && last.contains(QStringLiteral("行数:%1").arg(numbers.size())), qPrintable(last));
+    lines.removeFirst();
+    QStringList written;
+    for (const QString& l : std::as_const(lines))
+        written << l.section(QLatin1Char(','), 0, 0).remove(QLatin1Char('"'));
+    QCOMPARE(written, numbers);
+
+    // The tool bar's button does the same, here to a workbook.
+    format = kit::ExportFormat::Excel;
+    QAction* tool = w.findChild<QAction*>(QStringLiteral("exportTool"));
+    QVERIFY(tool);
+    tool->trigger();
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), out.filePath(QStringLiteral("收支.xlsx")),
+                                          QStringLiteral("xl/worksheets/sheet1.xml")});
+    QVERIFY(unzip.waitForFinished());
+    const QString sheet = QString::fromUtf8(unzip.readAllStandardOutput());
+    // Two title rows (two-level titles), the rows, the footer.
+    QCOMPARE(int(sheet.count(QStringLiteral("<row "))), 2 + int(numbers.size()) + 1);
+    kit::installSaveChooser({});
+}
+
+void ListWindowTest::wholeQuantitiesWithoutDecimals_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("whole") << 12.0 << 2 << QStringLiteral("12");
+    QTest::newRow("negative whole") << -3.0 << 2 << QStringLiteral("-3");
+    QTest::newRow("zero") << 0.0 << 2 << QStringLiteral("0");
+    QTest::newRow("a part") << 2.5 << 2 << QStringLiteral("2.50");
+    QTest::newRow("rounds to whole") << 4.0001 << 2 << QStringLiteral("4");
+    QTest::newRow("three places") << 1.25 << 3 << QStringLiteral("1.250");
+    QTest::newRow("no places") << 7.0 << 0 << QStringLiteral("7");
+}
+
+// Stock and quantities as a shop reads them, in the grid, its footer and
+// the exports alike.
+void ListWindowTest::wholeQuantitiesWithoutDecimals()
+{
+    QFETCH(double, value);
+    QFETCH(int, decimals);
+    QFETCH(QString, shown);
+    const ColumnSpec column{QStringLiteral("数量"), QStringLiteral("数量"), Kind::Number, decimals};
+    QCOMPARE(kit::cellText(column, value), shown);
+    ListModel m(*db_, {column});
+    m.setFooter(QStringLiteral("数量"), FooterKind::Sum);
+    QVERIFY(m.setQuery(QStringLiteral("select :v as 数量"), {{"v", value}}).ok());
+    QCOMPARE(m.index(0, 0).data().toString(), shown);
+    QCOMPARE(m.footerText(0), QStringLiteral("合计:") + shown);
 }
 
 int main(int argc, char** argv)

@@ -431,10 +431,10 @@ void PeopleWindowsTest::customerListLeavesOutTheWalkInCustomer()
     QCOMPARE(w.objectName(), QStringLiteral("kehu_frm"));
     QCOMPARE(w.windowTitle(), QStringLiteral("客户"));
     QCOMPARE(w.title(), QStringLiteral("客户资料管理"));
-    QCOMPARE(toolTexts(w), (QStringList{"  新增  ", "  修改  ", "  删除  ", "打印", "退出"}));
+    QCOMPARE(toolTexts(w), (QStringList{"  新增  ", "  修改  ", "  删除  ", "打印", "导出…", "退出"}));
     QCOMPARE(w.editTool()->toolTip(), QStringLiteral("点击鼠标右键操作其他"));
     QCOMPARE(w.statusText(), QStringLiteral("提示：按回车键执行全文检索。"));
-    QCOMPARE(menuTexts(w.grid()), (QStringList{"打开过虑栏", "关闭过虑栏", "-", "查看销售明细", "客户收支情况"}));
+    QCOMPARE(menuTexts(w.grid()), (QStringList{"打开过虑栏", "关闭过虑栏", "-", "导出…", "-", "-", "查看销售明细", "客户收支情况"}));
     QCOMPARE(w.model().totalRows(), qint64(3));
     QCOMPARE(w.model().value(0, QStringLiteral("编号")).toString(), QStringLiteral("KH000002"));
     QCOMPARE(w.model().footerText(1), QStringLiteral("合计："));
@@ -461,10 +461,10 @@ void PeopleWindowsTest::staffListLayout()
     QCOMPARE(w.objectName(), QStringLiteral("zhiyuan_frm"));
     QCOMPARE(w.windowTitle(), QStringLiteral("职员"));
     QCOMPARE(w.title(), QStringLiteral("职员资料管理"));
-    QCOMPARE(toolTexts(w), (QStringList{"  新增  ", "  修改  ", "  删除  ", "打印", "退出"}));
+    QCOMPARE(toolTexts(w), (QStringList{"  新增  ", "  修改  ", "  删除  ", "打印", "导出…", "退出"}));
     QVERIFY(w.toolBar().isVisible());
     // No document open: nothing to choose for.
-    QCOMPARE(menuTexts(w.grid()), (QStringList{"打开过虑栏", "关闭过虑栏"}));
+    QCOMPARE(menuTexts(w.grid()), (QStringList{"打开过虑栏", "关闭过虑栏", "-", "导出…", "-"}));
     QCOMPARE(w.model().totalRows(), qint64(2));
     QCOMPARE(w.model().footerText(2), QStringLiteral("合计："));
     QVERIFY(w.model().footerText(1).contains(QLatin1Char('2')));
@@ -665,7 +665,7 @@ void PeopleWindowsTest::staffPickerHandsTheRowToTheDocument()
         QCOMPARE(list->statusText(), QStringLiteral("双击鼠标左键或者单击鼠标右键点[选定]进行选择"));
         QVERIFY(!list->toolBar().isVisible());
         QVERIFY(!list->windowState().testFlag(Qt::WindowMaximized));
-        QCOMPARE(menuTexts(list->grid()), (QStringList{"打开过虑栏", "关闭过虑栏", "-", "选定"}));
+        QCOMPARE(menuTexts(list->grid()), (QStringList{"打开过虑栏", "关闭过虑栏", "-", "导出…", "-", "-", "选定"}));
         list->grid().selectRow(rowOf(*list, QStringLiteral("ZY000002")));
         list->chooseAction()->trigger();
         closeIfOpen(list);

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPrintPreviewDialog>
+#include <QPushButton>
 #include <QTableView>
 #include <QtTest>
 
@@ -62,6 +63,8 @@ private slots:
     void pickerAddsAndLinesAreRemoved();
     void zeroOrEmptyQuantityIsRefused_data();
     void zeroOrEmptyQuantityIsRefused();
+    void cancelAfterRefusedCellCloses_data();
+    void cancelAfterRefusedCellCloses();
     void failureInSecondLineLeavesNothing();
     void returnFromStockWindowLowersStockByTheQuantity();
     void badReturnIsRefused_data();
@@ -395,6 +398,53 @@ void PurchasingWindowsTest::zeroOrEmptyQuantityIsRefused()
     QCOMPARE(messages_->shown.size(), 1); // nothing more was said
 }
 
+void PurchasingWindowsTest::cancelAfterRefusedCellCloses_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("取消") << QStringLiteral("button");
+    QTest::newRow("Esc") << QStringLiteral("escape");
+    QTest::newRow("close button") << QStringLiteral("close");
+}
+
+// After a refused quantity the cell is in editing again; leaving the
+// document drops that edit instead of checking it once more, and nothing
+// is written.
+void PurchasingWindowsTest::cancelAfterRefusedCellCloses()
+{
+    QFETCH(QString, how);
+    addProduct({"CP1", "111", 5, 10});
+    PurchaseDocumentWindow w(ctx());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QVERIFY(w.addProduct(QStringLiteral("CP1")).ok());
+    setCell(w, 0, Col::Quantity, QStringLiteral("0"));
+    QTRY_COMPARE(messages_->shown.size(), 1);
+    QCOMPARE(messages_->lastText(), purchasing::ZeroQuantityMessage);
+    auto* editor = qobject_cast<QLineEdit*>(w.grid().indexWidget(w.lines().index(0, Col::Quantity)));
+    QVERIFY(editor); // in editing again
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(editor));
+    QTest::keyClicks(editor, QStringLiteral("0"));
+
+    if (how == QStringLiteral("button")) {
+        QPushButton* cancel = nullptr;
+        for (QPushButton* b : w.findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("取消"))
+                cancel = b;
+        QVERIFY(cancel);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    } else if (how == QStringLiteral("escape")) {
+        QTest::keyClick(editor, Qt::Key_Escape);
+    } else {
+        w.close();
+    }
+    QTest::qWait(50); // a check queued by the edit would speak now
+    QVERIFY(!w.isVisible());
+    QCOMPARE(w.result(), int(QDialog::Rejected));
+    QCOMPARE(messages_->shown.size(), 1);
+    QCOMPARE(inoutRows(), 0);
+    QCOMPARE(stock(QStringLiteral("CP1")), 5.0);
+}
+
 void PurchasingWindowsTest::failureInSecondLineLeavesNothing()
 {
     addProduct({"CP1", "111", 5, 10});
@@ -592,7 +642,11 @@ void PurchasingWindowsTest::stockWindowValuesFiltersAndFooters()
              QStringLiteral("￥8.00"));
     QCOMPARE(m.index(a, m.columnOf(QStringLiteral("进价"))).data().toString(), QStringLiteral("￥10.00"));
     QCOMPARE(m.footerText(m.columnOf(QStringLiteral("产品名称"))), QStringLiteral("行数:3"));
-    QCOMPARE(m.footerText(m.columnOf(QStringLiteral("库存数量"))), QStringLiteral("合计:1.00"));
+    QCOMPARE(m.footerText(m.columnOf(QStringLiteral("库存数量"))), QStringLiteral("合计:1"));
+    // Whole stock reads without decimals, in the cell as in its footer.
+    QCOMPARE(m.index(rowOf(m, QStringLiteral("CPC")), m.columnOf(QStringLiteral("库存数量"))).data().toString(),
+             QStringLiteral("4"));
+    QVERIFY(s.windowState() & Qt::WindowMaximized);
     QCOMPARE(m.footerText(m.columnOf(QStringLiteral("库存金额"))), QStringLiteral("合计:￥8.00"));
     QCOMPARE(m.headerData(m.columnOf(QStringLiteral("库存数量")), Qt::Horizontal).toString(), QStringLiteral("库存量"));
 
@@ -601,7 +655,7 @@ void PurchasingWindowsTest::stockWindowValuesFiltersAndFooters()
     QCOMPARE(tree.rootItem()->text(0), QStringLiteral("全部产品"));
     QVERIFY(tree.selectKey(QStringLiteral("T1")));
     QCOMPARE(m.totalRows(), 2);
-    QCOMPARE(m.footerText(m.columnOf(QStringLiteral("库存数量"))), QStringLiteral("合计:-3.00"));
+    QCOMPARE(m.footerText(m.columnOf(QStringLiteral("库存数量"))), QStringLiteral("合计:-3"));
     QVERIFY(tree.selectKey(QStringLiteral("T3")));
     QCOMPARE(m.totalRows(), 1);
     tree.setCurrentItem(tree.rootItem());

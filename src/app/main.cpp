@@ -1,6 +1,7 @@
 #include "app/admin_tool.h"
 #include "app/app_shell.h"
 #include "app/main_window.h"
+#include "kit/translations.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -9,6 +10,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("chengyan"));
+    kit::installChineseTranslations(app);
 
     QCommandLineParser parser;
     parser.addHelpOption();

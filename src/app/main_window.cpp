@@ -27,6 +27,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <climits>
+#include <functional>
 
 namespace {
 
@@ -147,19 +149,144 @@ void MainWindow::buildMenus()
     });
 }
 
+// The home panel: every command as a tile, the groups side by side in as
+// many columns as keep the whole panel shortest, so that on a 1366×768
+// screen nothing lies below the fold. Narrower windows get fewer columns
+// and scroll.
+class HomePanel : public QWidget {
+public:
+    explicit HomePanel(QWidget* parent) : QWidget(parent) {}
+
+    QGroupBox* addGroup(const QString& title)
+    {
+        auto* box = new QGroupBox(title, this);
+        box->setObjectName(QStringLiteral("group_") + title);
+        groups_.append(Group{box, {}});
+        return box;
+    }
+    void addTile(QToolButton* tile) { groups_.last().tiles << tile; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { arrange(); }
+    void showEvent(QShowEvent*) override { arrange(); }
+
+private:
+    struct Group {
+        QGroupBox* box;
+        QList<QToolButton*> tiles;
+    };
+    static constexpr int Gap = 6;
+
+    QSize tileSize() const
+    {
+        QSize s(0, 0);
+        for (const Group& g : groups_)
+            for (QToolButton* t : g.tiles)
+                s = s.expandedTo(t->sizeHint());
+        return s.expandedTo(QSize(88, 0));
+    }
+
+    int groupHeight(const Group& g, int perRow, QSize tile) const
+    {
+        const QMargins m = g.box->contentsMargins();
+        const int rows = (int(g.tiles.size()) + perRow - 1) / perRow;
+        return m.top() + m.bottom() + rows * tile.height() + 8;
+    }
+
+    // Groups in reading order, split into `columns` runs; returns the run
+    // starts that make the tallest column shortest, and that height.
+    std::pair<QList<int>, int> split(int columns, int perRow, QSize tile) const
+    {
+        const int n = int(groups_.size());
+        QList<int> heights;
+        for (const Group& g : groups_)
+            heights << groupHeight(g, perRow, tile);
+        QList<int> best;
+        int bestHeight = INT_MAX;
+        QList<int> starts{0};
+        std::function<void(int, int)> walk = [&](int from, int left) {
+            if (left == 1) {
+                starts << n;
+                int tallest = 0;
+                for (int c = 0; c + 1 < starts.size(); ++c) {
+                    int h = 0;
+                    for (int i = starts[c]; i < starts[c + 1]; ++i)
+                        h += heights[i] + Gap;
+                    tallest = std::max(tallest, h);
+                }
+                if (tallest < bestHeight) {
+                    bestHeight = tallest;
+                    best = starts;
+                }
+                starts.removeLast();
+                return;
+            }
+            for (int next = from + 1; next <= n - left + 1; ++next) {
+                starts << next;
+                walk(next, left - 1);
+                starts.removeLast();
+            }
+        };
+        walk(0, columns);
+        return {best, bestHeight};
+    }
+
+    void arrange()
+    {
+        if (groups_.isEmpty())
+            return;
+        const QSize tile = tileSize();
+        const int margin = 8;
+        const int width = std::max(this->width() - 2 * margin, tile.width() + 40);
+        const QMargins bm = groups_.first().box->contentsMargins();
+        int columns = 1, perRow = 1, height = INT_MAX;
+        QList<int> starts;
+        for (int k = 1; k <= std::min<int>(3, int(groups_.size())); ++k) {
+            const int columnWidth = (width - (k - 1) * Gap) / k;
+            const int fit = (columnWidth - bm.left() - bm.right() - 8) / tile.width();
+            if (fit < (k == 1 ? 1 : 4))
+                break;
+            const auto [s, h] = split(k, fit, tile);
+            if (h < height) {
+                columns = k;
+                perRow = fit;
+                height = h;
+                starts = s;
+            }
+        }
+        const int columnWidth = (width - (columns - 1) * Gap) / columns;
+        for (int c = 0; c < columns; ++c) {
+            int y = margin;
+            const int x = margin + c * (columnWidth + Gap);
+            for (int i = starts[c]; i < starts[c + 1]; ++i) {
+                const Group& g = groups_[i];
+                const int h = groupHeight(g, perRow, tile);
+                g.box->setGeometry(x, y, columnWidth, h);
+                const QMargins m = g.box->contentsMargins();
+                for (int t = 0; t < g.tiles.size(); ++t)
+                    g.tiles[t]->setGeometry(m.left() + 4 + (t % perRow) * tile.width(),
+                                            m.top() + 4 + (t / perRow) * tile.height(), tile.width(), tile.height());
+                y += h + Gap;
+            }
+        }
+        const int wanted = height + 2 * margin;
+        if (minimumHeight() != wanted)
+            setMinimumHeight(wanted);
+    }
+
+    QList<Group> groups_;
+};
+
 QWidget* MainWindow::buildHome()
 {
     auto* area = new QScrollArea(this);
     area->setObjectName(QStringLiteral("homePanel"));
     area->setWidgetResizable(true);
-    auto* page = new QWidget(area);
-    auto* layout = new QVBoxLayout(page);
+    area->setFrameShape(QFrame::NoFrame);
+    auto* page = new HomePanel(area);
     const QStringList groups = commandGroups();
     for (int g = 0; g < groups.size(); ++g) {
-        auto* box = new QGroupBox(groups[g], page);
-        box->setObjectName(QStringLiteral("group_") + groups[g]);
-        auto* grid = new QGridLayout(box);
-        int i = 0;
+        QGroupBox* box = page->addGroup(groups[g]);
         for (const Command& c : commandTable()) {
             if (c.group != groups[g])
                 continue;
@@ -167,20 +294,15 @@ QWidget* MainWindow::buildHome()
             b->setObjectName(c.name);
             b->setText(c.caption);
             b->setIcon(commandIcon(c.caption, groupColor(g)));
-            b->setIconSize(QSize(40, 40));
+            b->setIconSize(QSize(32, 32));
             b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
             b->setAutoRaise(true);
-            b->setMinimumWidth(104);
             b->setAccessibleName(c.caption);
             const QString caption = c.caption;
             connect(b, &QToolButton::clicked, this, [this, caption] { runCaption(ctx_, caption, this); });
-            grid->addWidget(b, i / 10, i % 10);
-            ++i;
+            page->addTile(b);
         }
-        grid->setColumnStretch(10, 1);
-        layout->addWidget(box);
     }
-    layout->addStretch();
     area->setWidget(page);
     return area;
 }

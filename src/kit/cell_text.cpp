@@ -17,13 +17,26 @@ Money moneyOf(const QVariant& value)
     return holdsMoney(value) ? value.value<Money>() : Money::fromVariant(value);
 }
 
+QString quantityText(double value, int decimals)
+{
+    QString s = QString::number(value, 'f', qMax(0, decimals));
+    const qsizetype dot = s.indexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return s;
+    for (qsizetype i = dot + 1; i < s.size(); ++i)
+        if (s[i] != QLatin1Char('0'))
+            return s;
+    s.truncate(dot);
+    return s == QStringLiteral("-0") ? QStringLiteral("0") : s;
+}
+
 static QString numberText(const QVariant& value, int decimals)
 {
     bool ok = false;
     const double d = value.toDouble(&ok);
     if (!ok)
         return value.toString();
-    return QString::number(d, 'f', qMax(0, decimals));
+    return quantityText(d, decimals);
 }
 
 static QString dateText(const QVariant& value)

@@ -11,9 +11,12 @@
 // paper, and the column titles split into their levels.
 namespace kit {
 
-// The cell as the grid shows it: money "￥#,##0.00", numbers with the
-// column's decimals, dates yyyy-MM-dd; null gives "".
+// The cell as the grid shows it: money "￥#,##0.00", numbers as
+// quantityText with the column's decimals, dates yyyy-MM-dd; null gives "".
 QString cellText(const ColumnSpec& column, const QVariant& value);
+// A quantity or stock figure: whole values without decimals ("12", not
+// "12.00"), others with the given decimals ("12.50").
+QString quantityText(double value, int decimals);
 // A footer entry (sum, count or label) under that column.
 QString footerText(const ColumnSpec& column, const QVariant& value);
 

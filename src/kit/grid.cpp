@@ -1,5 +1,6 @@
 #include "kit/grid.h"
 
+#include "kit/export_dialog.h"
 #include "kit/messages.h"
 #include "kit/list_model.h"
 
@@ -171,7 +172,11 @@ private:
 
 class Grid::Footer : public QWidget {
 public:
-    explicit Footer(Grid* grid) : QWidget(grid), grid_(grid) { setAttribute(Qt::WA_OpaquePaintEvent); }
+    explicit Footer(Grid* grid) : QWidget(grid), grid_(grid)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setObjectName(QStringLiteral("footer"));
+    }
 
     QSize sizeHint() const override { return {0, fontMetrics().height() + 8}; }
 
@@ -345,6 +350,8 @@ Grid::Grid(QWidget* parent)
     , menu_(new QMenu(this))
 {
     setHorizontalHeader(header_);
+    // Columns take their contents' width; the last one takes the rest.
+    header_->setStretchLastSection(true);
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -363,6 +370,12 @@ Grid::Grid(QWidget* parent)
     openFilterRow_ = menu_->addAction(QStringLiteral("打开过虑栏"), this, [this] { setFilterRowVisible(true); });
     closeFilterRow_ = menu_->addAction(QStringLiteral("关闭过虑栏"), this, [this] { setFilterRowVisible(false); });
     closeFilterRow_->setEnabled(false);
+    menu_->addSeparator();
+    export_ = menu_->addAction(QStringLiteral("导出…"), this, [this] { exportRows(); });
+    export_->setObjectName(QStringLiteral("exportAction"));
+    // Nothing to write before there are rows.
+    connect(menu_, &QMenu::aboutToShow, this, [this] { export_->setEnabled(list_ && list_->rowCount() > 0); });
+    menu_->addSeparator();
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { menu_->popup(viewport()->mapToGlobal(pos)); });
@@ -448,8 +461,22 @@ void Grid::fitColumns()
     }
 }
 
+QString Grid::footerSummary() const
+{
+    QStringList parts;
+    if (list_)
+        for (int c = 0; c < list_->columnCount(); ++c)
+            if (!isColumnHidden(c) && !list_->footerText(c).isEmpty())
+                parts << list_->footerText(c);
+    return parts.join(QStringLiteral("  "));
+}
+
 void Grid::columnsChanged()
 {
+    // The footer is painted; screen readers get its text here.
+    const QString summary = footerSummary();
+    setAccessibleDescription(summary);
+    footer_->setAccessibleName(summary);
     const bool show = list_ && list_->hasFooter();
     if (footer_->isVisibleTo(this) != show) {
         footer_->setVisible(show);
@@ -463,6 +490,18 @@ void Grid::filtersChanged()
     // Row bands are off while a search or filter is in force.
     setAlternatingRowColors(!(list_ && list_->isFiltered()));
     viewport()->update();
+}
+
+QString Grid::exportRows()
+{
+    if (!list_)
+        return {};
+    try {
+        return exportToFile(this, *list_, exportName_);
+    } catch (const DbError& e) {
+        msg::error(this, e.message());
+        return {};
+    }
 }
 
 int Grid::currentRow() const

@@ -64,11 +64,23 @@ public:
     QAction* openFilterRowAction() const { return openFilterRow_; }   // "打开过虑栏"
     QAction* closeFilterRowAction() const { return closeFilterRow_; } // "关闭过虑栏"
 
-    // The right-click menu; it starts with the two filter-row entries, and
-    // each list adds its own.
+    // The right-click menu; it starts with the two filter-row entries and
+    // "导出…", and each list adds its own.
     QMenu* contextMenu() const { return menu_; }
 
+    // "导出…": writes every row of the list as filtered, with its footer, to a
+    // file the user names (kit/export_dialog.h). The name proposed is
+    // exportName() ("新文件" while it is blank).
+    QAction* exportAction() const { return export_; }
+    void setExportName(const QString& name) { exportName_ = name; }
+    QString exportName() const { return exportName_; }
+    // What the action does; returns the file written, empty when none.
+    QString exportRows();
+
     QWidget* footerBar() const;
+    // The footer's texts in column order ("行数:12  合计:￥30.00"), also the
+    // grid's accessible description.
+    QString footerSummary() const;
     QWidget* filterRow() const;
 
 signals:
@@ -103,6 +115,8 @@ private:
     QMenu* menu_;
     QAction* openFilterRow_;
     QAction* closeFilterRow_;
+    QAction* export_;
+    QString exportName_;
     QString emptyText_;
     bool ledger_ = false;
     bool filterRowVisible_ = false;

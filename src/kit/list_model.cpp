@@ -1,5 +1,7 @@
 #include "kit/list_model.h"
 
+#include "kit/cell_text.h"
+
 #include <QLocale>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -50,11 +52,6 @@ QString containsCondition(const Dialect& dialect, const QString& field, const QS
 {
     const QString expr = text ? QStringLiteral("q.") + field : QStringLiteral("CAST(q.%1 AS TEXT)").arg(field);
     return dialect.likeIgnoringCase(expr, QLatin1Char(':') + param) + QStringLiteral(" ESCAPE '!'");
-}
-
-bool isNumeric(ColumnSpec::Kind k)
-{
-    return k == ColumnSpec::Kind::Integer || k == ColumnSpec::Kind::Number || k == ColumnSpec::Kind::Money;
 }
 
 // Splits "<= 12" into the comparison and the value; no sign means equality.
@@ -467,10 +464,10 @@ QString ListModel::footerText(int column) const
             text = Money::fromVariant(v).format();
             break;
         case ColumnSpec::Kind::Integer:
-            text = sum ? QString::number(v.toLongLong()) : QString::number(v.toDouble(), 'f', 2);
+            text = sum ? QString::number(v.toLongLong()) : quantityText(v.toDouble(), 2);
             break;
         case ColumnSpec::Kind::Number:
-            text = QString::number(v.toDouble(), 'f', colSpec.decimals);
+            text = quantityText(v.toDouble(), colSpec.decimals);
             break;
         default:
             text = v.toString();
@@ -746,7 +743,7 @@ QString ListModel::display(int column, const QVariant& raw, bool withoutSign) co
     }
     case ColumnSpec::Kind::Number: {
         const double d = raw.toDouble();
-        return QString::number(withoutSign ? std::fabs(d) : d, 'f', colSpec.decimals);
+        return quantityText(withoutSign ? std::fabs(d) : d, colSpec.decimals);
     }
     case ColumnSpec::Kind::Integer: {
         const qlonglong v = raw.toLongLong();

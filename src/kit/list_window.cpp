@@ -63,6 +63,7 @@ ListWindow::ListWindow(Database& db, QList<ColumnSpec> columns, QWidget* parent)
     layout->addWidget(searchBar_);
     layout->addWidget(grid_, 1);
     layout->addWidget(status_);
+    // The size once un-maximised.
     resize(900, 600);
 }
 
@@ -73,6 +74,7 @@ void ListWindow::setTitle(const QString& title)
     if (windowTitle().isEmpty() || windowTitle() == titlePanel_->text())
         setWindowTitle(title);
     titlePanel_->setText(title);
+    grid_->setExportName(title);
 }
 
 QString ListWindow::title() const
@@ -101,7 +103,23 @@ QAction* ListWindow::addTool(const QString& text, std::function<void()> onClick)
 
 QAction* ListWindow::addCloseTool(const QString& text)
 {
+    if (exportTool_)
+        addExportTool();
     return addTool(text, [this] { close(); });
+}
+
+QAction* ListWindow::addExportTool()
+{
+    if (exportToolAction_)
+        return exportToolAction_;
+    exportToolAction_ = addTool(QStringLiteral("导出…"), [this] { grid_->exportRows(); });
+    exportToolAction_->setObjectName(QStringLiteral("exportTool"));
+    return exportToolAction_;
+}
+
+void ListWindow::openMaximised()
+{
+    setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void ListWindow::addDatePanel(const QString& dateField, const QString& allText)

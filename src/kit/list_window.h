@@ -58,8 +58,12 @@ public:
     // A tool bar button that runs onClick; returns its action (for a hint,
     // hiding or disabling).
     QAction* addTool(const QString& text, std::function<void()> onClick);
-    // "退出": closes the window.
+    // "退出": closes the window. Unless the list has a tool of its own for
+    // it (setExportTool(false) before), "导出…" comes just before it.
     QAction* addCloseTool(const QString& text = QStringLiteral("退出"));
+    // The grid's "导出…" on the tool bar; returns it.
+    QAction* addExportTool();
+    void setExportTool(bool on) { exportTool_ = on; }
 
     // The date panel, both dates today (setDates to change). With a date
     // column, "查询" keeps the rows from the first to the second day, both
@@ -80,6 +84,9 @@ public:
     // of the list model) and goes no further.
     QLineEdit* addSearchBox(const QString& caption = QStringLiteral("全文检索："));
     QLineEdit* searchBox() const { return search_; }
+
+    // Lists open maximised (a picker keeps its smaller window).
+    void openMaximised();
 
     void setStatusText(const QString& text);
     QString statusText() const;
@@ -109,6 +116,8 @@ private:
     QLineEdit* search_ = nullptr;
     QString dateField_;
     bool shownOnce_ = false;
+    bool exportTool_ = true;
+    QAction* exportToolAction_ = nullptr;
 };
 
 } // namespace kit

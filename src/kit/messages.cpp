@@ -1,7 +1,12 @@
 #include "kit/messages.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QSpacerItem>
 
 namespace msg {
 
@@ -14,24 +19,64 @@ QString titleOr(const QString& title)
     return title.isEmpty() ? QApplication::applicationDisplayName() : title;
 }
 
+// A box is sized to its text, so a short text under a long title would cut
+// the title off; a spacer under the text keeps the box as wide as the title.
+void fitTitle(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    // The title bar shows "title — program" (Qt adds the program's name), in
+    // a bold face, beside an icon and three buttons.
+    QString shown = box.windowTitle();
+    const QString program = QGuiApplication::applicationDisplayName();
+    if (!program.isEmpty() && !shown.contains(program))
+        shown += QStringLiteral(" — ") + program;
+    QFont bold = QApplication::font("QMdiSubWindowTitleBar");
+    bold.setBold(true);
+    const int wanted = QFontMetrics(bold).horizontalAdvance(shown) + 120;
+    grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 bool showReal(Kind kind, QWidget* parent, const QString& title, const QString& text)
 {
+    QMessageBox box(parent);
+    box.setWindowTitle(kind == Kind::Question || kind == Kind::YesNo ? title : titleOr(title));
+    box.setText(text);
+    // Captions set here, not left to the translation files, so the buttons
+    // read Chinese whatever the machine's locale and installed packages.
+    QAbstractButton* accept = nullptr;
     switch (kind) {
     case Kind::Information:
-        QMessageBox::information(parent, titleOr(title), text);
-        return true;
+        box.setIcon(QMessageBox::Information);
+        box.addButton(QMessageBox::Ok)->setText(ButtonOk);
+        break;
     case Kind::Warning:
     case Kind::Error:
-        QMessageBox::warning(parent, titleOr(title), text);
-        return true;
+        box.setIcon(QMessageBox::Warning);
+        box.addButton(QMessageBox::Ok)->setText(ButtonOk);
+        break;
     case Kind::Question:
-        return QMessageBox::question(parent, title, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) ==
-               QMessageBox::Ok;
+        box.setIcon(QMessageBox::Question);
+        accept = box.addButton(QMessageBox::Ok);
+        accept->setText(ButtonOk);
+        box.addButton(QMessageBox::Cancel)->setText(ButtonCancel);
+        box.setDefaultButton(QMessageBox::Cancel);
+        box.setEscapeButton(QMessageBox::Cancel);
+        break;
     case Kind::YesNo:
-        return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
-               QMessageBox::Yes;
+        box.setIcon(QMessageBox::Question);
+        accept = box.addButton(QMessageBox::Yes);
+        accept->setText(ButtonYes);
+        box.addButton(QMessageBox::No)->setText(ButtonNo);
+        box.setDefaultButton(QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
+        break;
     }
-    return false;
+    fitTitle(box);
+    box.exec();
+    return accept && box.clickedButton() == accept;
 }
 
 bool dispatch(Kind kind, QWidget* parent, const QString& title, const QString& text)

@@ -9,6 +9,10 @@ class QWidget;
 namespace msg {
 
 inline const QString ErrorTitle = QStringLiteral("※※错误 :-)");
+inline const QString ButtonOk = QStringLiteral("确定");
+inline const QString ButtonCancel = QStringLiteral("取消");
+inline const QString ButtonYes = QStringLiteral("是");
+inline const QString ButtonNo = QStringLiteral("否");
 
 enum class Kind { Information, Warning, Error, Question, YesNo };
 

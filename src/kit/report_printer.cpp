@@ -2,11 +2,17 @@
 
 #include "kit/cell_text.h"
 
+#include <QAction>
+#include <QCoreApplication>
 #include <QDir>
+#include <QGraphicsView>
+#include <QScrollBar>
+#include <QTimer>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTemporaryFile>
 #include <QTextLayout>
@@ -26,9 +32,13 @@ constexpr int SampleRows = 200;
 QFont reportFont(double points, bool bold = false)
 {
     QFont f;
-    f.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC"),
-                   QStringLiteral("Source Han Sans SC"), QStringLiteral("WenQuanYi Micro Hei"),
-                   QStringLiteral("Microsoft YaHei"), QStringLiteral("SimSun")});
+    // Zen Hei first: Qt's PDF writer names the glyphs of the Noto CJK faces
+    // that ideographs share with radicals by the radical ("⽂" for "文"), so
+    // a saved report would not search or copy as what it shows.
+    f.setFamilies({QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Noto Sans CJK SC"),
+                   QStringLiteral("Noto Sans SC"), QStringLiteral("Source Han Sans SC"),
+                   QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Microsoft YaHei"),
+                   QStringLiteral("SimSun")});
     f.setPointSizeF(points);
     f.setBold(bold);
     // Shaped runs of Latin letters and digits reach the PDF as glyphs
@@ -551,6 +561,38 @@ Outcome previewReport(QWidget* parent, const Report& report, const QString& rmDi
     setUpPrinter(printer, report, prepared->layout);
     QPrintPreviewDialog dialog(&printer, parent);
     dialog.setWindowTitle(report.title);
+    // Large enough to read: the whole screen, the page as wide as it allows.
+    dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
+    // Once shown at its full size: the dialog's own "fit width" (so its tool
+    // bar agrees), then the top of the first page.
+    QTimer::singleShot(0, &dialog, [&dialog] {
+        const QString fitWidth = QCoreApplication::translate("QPrintPreviewDialog", "Fit width");
+        for (QAction* a : dialog.findChildren<QAction*>())
+            if (a->text() == fitWidth && a->isCheckable()) {
+                a->trigger();
+                break;
+            }
+        auto* view = dialog.findChild<QPrintPreviewWidget*>();
+        if (!view)
+            return;
+        if (view->zoomMode() != QPrintPreviewWidget::FitToWidth)
+            view->fitToWidth();
+        // The window manager maximises a moment later and the view keeps its
+        // centre when it grows: go back to the top until it has settled.
+        auto* pages = view->findChild<QGraphicsView*>();
+        if (!pages)
+            return;
+        auto toTop = [pages] { pages->verticalScrollBar()->setValue(pages->verticalScrollBar()->minimum()); };
+        toTop();
+        const auto settling = QObject::connect(view, &QPrintPreviewWidget::previewChanged, pages, toTop);
+        QTimer::singleShot(1000, pages, [settling] { QObject::disconnect(settling); });
+        QObject::connect(pages->verticalScrollBar(), &QScrollBar::rangeChanged, pages, [pages, toTop] {
+            if (pages->property("kitSettled").toBool())
+                return;
+            toTop();
+        });
+        QTimer::singleShot(1000, pages, [pages] { pages->setProperty("kitSettled", true); });
+    });
     QString failure;
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* target) {
         QPainter painter;

@@ -464,8 +464,11 @@ private:
             }
         }
         if ((c.kind == ColumnSpec::Kind::Integer || c.kind == ColumnSpec::Kind::Number) && isNumber(v)) {
-            noteWidth(i, cellText(c, v));
-            lxw_format* f = c.kind == ColumnSpec::Kind::Number ? numberFormats_[i] : nullptr;
+            const QString shown = cellText(c, v);
+            noteWidth(i, shown);
+            // Whole quantities read "12" as on screen; General shows them so.
+            lxw_format* f = c.kind == ColumnSpec::Kind::Number && shown.contains(QLatin1Char('.')) ? numberFormats_[i]
+                                                                                                : nullptr;
             return worksheet_write_number(ws_, lxw_row_t(row_), col, v.toDouble(), isFooter ? plainBold_ : f);
         }
         const QString text = isFooter ? footerText(c, v) : cellText(c, v);

@@ -77,6 +77,7 @@ LineListWindow::LineListWindow(AppContext& ctx, const QString& kind, bool allowD
     , ctx_(ctx)
     , kind_(kind == ReturnKind ? ReturnKind : PurchaseKind)
 {
+    openMaximised();
     const bool returns = isReturnList();
     const QString w = word(kind_);
     setObjectName(returns ? QStringLiteral("tuihuo_m_all_frm") : QStringLiteral("jinhuo_m_all_frm"));
@@ -207,6 +208,7 @@ ProductLinesWindow::ProductLinesWindow(AppContext& ctx, const QString& kind, con
     , numberLabel_(new QLabel(this))
     , productLabel_(new QLabel(this))
 {
+    openMaximised();
     const bool returns = kind_ == ReturnKind;
     const QString w = word(kind_);
     setObjectName(returns ? QStringLiteral("tuihuo_m_frm") : QStringLiteral("jinhuo_m_frm"));

@@ -1,6 +1,7 @@
 #include "purchasing/purchase_document_window.h"
 
 #include "app/app_context.h"
+#include "kit/document_cancel.h"
 #include "kit/messages.h"
 #include "data/data_module.h"
 
@@ -59,6 +60,12 @@ public:
     void setText(int column, const QString& text)
     {
         texts_[column] = text;
+        // Painted only; screen readers read the totals from here.
+        QStringList parts;
+        for (auto it = texts_.constBegin(); it != texts_.constEnd(); ++it)
+            parts << view_->model()->headerData(it.key(), Qt::Horizontal).toString() + QLatin1Char(' ') + it.value();
+        setAccessibleName(QStringLiteral("合计"));
+        setAccessibleDescription(parts.join(QStringLiteral("  ")));
         update();
     }
     QString text(int column) const { return texts_.value(column); }
@@ -209,7 +216,7 @@ PurchaseDocumentWindow::PurchaseDocumentWindow(AppContext& ctx, QWidget* parent)
     auto* ok = new QPushButton(QStringLiteral("确定"), this);
     auto* cancel = new QPushButton(QStringLiteral("取消"), this);
     connect(ok, &QPushButton::clicked, this, [this] { save(); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    cancel_ = new kit::DocumentCancel(this, grid_, cancel);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(addButton_);
     buttons->addWidget(removeButton_);
@@ -239,7 +246,7 @@ PurchaseDocumentWindow::PurchaseDocumentWindow(AppContext& ctx, QWidget* parent)
         // After the editor has closed, so that the message does not cut into it.
         const int edit = ++edits_;
         QTimer::singleShot(0, this, [this, row, edit] {
-            if (edit > handledEdits_)
+            if (edit > handledEdits_ && !cancel_->discarding())
                 checkQuantity(row);
         });
     });
@@ -314,7 +321,7 @@ void PurchaseDocumentWindow::removeLine()
 
 void PurchaseDocumentWindow::checkQuantity(int row)
 {
-    if (row >= lines_->count() || PurchaseLinesModel::postable(lines_->lines()[row]))
+    if (cancel_->discarding() || row >= lines_->count() || PurchaseLinesModel::postable(lines_->lines()[row]))
         return;
     msg::information(this, ZeroQuantityMessage);
     // The line stays in editing.

@@ -6,6 +6,9 @@
 #include <QDialog>
 
 struct AppContext;
+namespace kit {
+class DocumentCancel;
+}
 class QAction;
 class QDateEdit;
 class QLineEdit;
@@ -62,6 +65,7 @@ private:
     QLineEdit* number_;
     PurchaseLinesGrid* grid_;
     PurchaseLinesFooter* footer_;
+    kit::DocumentCancel* cancel_ = nullptr;
     QAction* addLine_;
     QAction* removeLine_;
     QPushButton* addButton_;

@@ -1,6 +1,7 @@
 #include "purchasing/purchase_return_window.h"
 
 #include "app/app_context.h"
+#include "kit/document_cancel.h"
 #include "kit/messages.h"
 #include "data/data_module.h"
 #include "purchasing/purchasing.h"
@@ -126,7 +127,7 @@ PurchaseReturnWindow::PurchaseReturnWindow(AppContext& ctx, const QString& produ
     auto* ok = new QPushButton(QStringLiteral("确定"), this);
     auto* cancel = new QPushButton(QStringLiteral("取消"), this);
     connect(ok, &QPushButton::clicked, this, [this] { confirm(); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    new kit::DocumentCancel(this, nullptr, cancel);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(ok);

@@ -153,6 +153,8 @@ void ShelfLifeWindow::showMovements(int row)
 void openShelfLifeWindow(AppContext& ctx, QWidget* parent)
 {
     ShelfLifeWindow w(ctx, parent);
+    // A list like the others: the whole screen.
+    w.setWindowState(w.windowState() | Qt::WindowMaximized);
     w.exec();
 }
 

@@ -44,6 +44,7 @@ StockAlertWindow::StockAlertWindow(AppContext& ctx, Level level, QWidget* parent
     , ctx_(ctx)
     , level_(level)
 {
+    openMaximised();
     const bool upper = level == Level::Upper;
     setObjectName(upper ? QStringLiteral("top_kucun_frm") : QStringLiteral("bottom_kucun_frm"));
     setWindowTitle(upper ? QStringLiteral("查看：  上限库存预警     ") : QStringLiteral("查看：  下限库存预警     "));

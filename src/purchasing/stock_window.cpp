@@ -63,6 +63,7 @@ StockWindow::StockWindow(AppContext& ctx, bool withDocuments, QWidget* parent)
     , ctx_(ctx)
     , tree_(new kit::CategoryTreeView(this))
 {
+    openMaximised();
     setObjectName(QStringLiteral("kucun_frm"));
     setTitle(QStringLiteral("库存管理"));
     setStatusText(QStringLiteral("提示：1、在表格上点击鼠标右键，可以查看该产品的“进货”或者“退货”明细。"

@@ -80,6 +80,7 @@ SummaryWindow::SummaryWindow(AppContext& ctx, SummaryKind kind, QWidget* parent)
     , tabs_(new QTabWidget(this))
     , chart_(new kit::BarChart(this))
 {
+    openMaximised();
     const Look look = lookOf(kind);
     setObjectName(QString::fromUtf8(look.objectName));
     setTitle(QString::fromUtf8(look.caption));
