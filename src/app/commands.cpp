@@ -68,8 +68,12 @@ Opener bookingOf(funds::Direction direction)
 }
 
 Opener fundsDetails(funds::DetailsMode mode)
+{
     return [mode](AppContext& ctx, QWidget* parent) { funds::openDetails(ctx, parent, mode); };
+}
+
 Opener ranking(reports::Id id)
+{
     return [id](AppContext& ctx, QWidget* parent) { reports::openRanking(ctx, parent, id); };
 }
 
