@@ -13,6 +13,7 @@
 #include "purchasing/purchasing_windows.h"
 #include "purchasing/shelf_life_window.h"
 #include "purchasing/summary_windows.h"
+#include "sales/sales_document_window.h"
 
 #include <QDialog>
 
@@ -25,11 +26,11 @@ void notYet(AppContext&, QWidget* parent)
     msg::information(parent, NotYetMessage);
 }
 
-Opener withSalesMode(const QString& mode)
+Opener withSalesMode(const QString& mode, Opener open = notYet)
 {
-    return [mode](AppContext& ctx, QWidget* parent) {
+    return [mode, open](AppContext& ctx, QWidget* parent) {
         ctx.salesMode = mode;
-        notYet(ctx, parent);
+        open(ctx, parent);
     };
 }
 
@@ -78,14 +79,14 @@ QList<Command> build()
         c("jib_khzl", "客户资料", jib, "客户资料", showCustomerList),
         c("jib_gsszxmsz", "公司收支项目设置", jib, "公司收支项目设置"),
         c("jib_gsszzhsz", "公司收支帐号设置", jib, "公司收支帐号设置"),
-        c("xiaos_khthdj", "客户销售单据", xiaos, "客户销售单据", withSalesMode(QStringLiteral("销售"))),
+        c("xiaos_khthdj", "客户销售单据", xiaos, "客户销售单据", withSalesMode(QStringLiteral("销售"), sales::openSalesDocument)),
         c("xiaos_khxslb", "客户销售列表", xiaos, "客户销售列表", withSalesMode(QStringLiteral("销售"))),
         c("xiaos_khthlb", "客户退货列表", xiaos, "客户退货列表"),
         c("xiaos_khthjj", "客户退货单据", xiaos, "客户退货单据"),
         c("xiaos_khzjwl", "客户资金往来", xiaos, "客户资金往来"),
         c("xiaos_khzjgl", "客户资金管理", xiaos, "客户资金管理"),
         c("xiaos_khsjxs", "实际销售", xiaos, "实际销售"),
-        c("xiaos_wxdj", "维修单据", xiaos, "维修单据", withSalesMode(QStringLiteral("维修"))),
+        c("xiaos_wxdj", "维修单据", xiaos, "维修单据", withSalesMode(QStringLiteral("维修"), sales::openSalesDocument)),
         c("xiaos_wxlb", "维修列表", xiaos, "维修列表", withSalesMode(QStringLiteral("维修"))),
         c("caig_gsjhdj", "公司进货单据", caig, "公司进货单据", purchasing::openPurchaseDocument),
         c("caig_gsjhlb", "公司进货列表", caig, "公司进货列表", lineList(purchasing::PurchaseKind, true)),
