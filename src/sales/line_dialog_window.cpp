@@ -78,7 +78,10 @@ LineDialog::LineDialog(AppContext& ctx, Draft& draft, const LineProduct& product
     tabs->addTab(entry, QStringLiteral("单价与数量"));
 
     auto* prices = new QWidget(tabs);
-    auto* pl = new QHBoxLayout(prices);
+    auto* pv = new QVBoxLayout(prices);
+    auto* pl = new QHBoxLayout;
+    pv->addLayout(pl);
+    pv->addStretch();
     auto* history = button(QStringLiteral("查看历史价格"), prices);
     otherPricesButton_ = new QToolButton(prices);
     otherPricesButton_->setText(QStringLiteral("查看其他价格"));
@@ -96,7 +99,11 @@ LineDialog::LineDialog(AppContext& ctx, Draft& draft, const LineProduct& product
         const QList<OtherPrice> list = otherPrices(ctx_.dm.db(), product.number);
         for (const OtherPrice& p : list) {
             const QString value = p.price.toPlainString();
-            otherPrices_->addAction(p.caption(), this, [this, value] { price_->setText(value); });
+            otherPrices_->addAction(p.caption(), this, [this, tabs, value] {
+                price_->setText(value);
+                tabs->setCurrentIndex(0);
+                quantity_->setFocus();
+            });
         }
     } catch (const DbError& e) {
         msg::error(this, e.message());

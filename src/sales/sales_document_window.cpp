@@ -8,6 +8,7 @@
 #include "sales/settlement_window.h"
 
 #include <QAccessible>
+#include <algorithm>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
@@ -198,7 +199,10 @@ void SalesDocumentWindow::buildSalesPage(QWidget* page)
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->verticalHeader()->setVisible(false);
     grid_->horizontalHeader()->setStretchLastSection(true);
-    grid_->horizontalHeader()->setSectionResizeMode(Col::Name, QHeaderView::Stretch);
+    grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 10);
+    // An empty row of each width until lines come in.
+    for (int c = Col::Barcode; c <= Col::Amount; ++c)
+        grid_->setColumnWidth(c, c == Col::Name ? 200 : 100);
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
     auto* menu = new QMenu(grid_);
     menu->addAction(QStringLiteral("添加消费名目"), this, [this] { addLines(); });
@@ -229,6 +233,7 @@ void SalesDocumentWindow::buildRepairPage(QWidget* page)
     auto* form = new QFormLayout(page);
     labourFee_ = new QLineEdit(QStringLiteral("0"), page);
     labourFee_->setObjectName(QStringLiteral("labourFee"));
+    labourFee_->setMaximumWidth(240);
     // Whole yuan: the field takes digits only (also when pasted into).
     labourFee_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,9}")), labourFee_));
     repairItem_ = new RepairItemBox(ctx_.dm.db(), page);
@@ -274,6 +279,11 @@ void SalesDocumentWindow::reloadLines()
         }
     } catch (const DbError& e) {
         msg::error(this, e.message());
+    }
+    if (grid_->rowCount() > 0) {
+        grid_->resizeColumnsToContents();
+        for (int c = Col::Barcode; c <= Col::Amount; ++c)
+            grid_->setColumnWidth(c, std::max(grid_->columnWidth(c), c == Col::Name ? 200 : 90));
     }
     const QString totals = QStringLiteral("数量合计：%1    小计金额合计：%2")
                                .arg(quantityText(quantity), goodsTotal(draft_).format());

@@ -236,6 +236,7 @@ MethodDialog::MethodDialog(const QString& customerName, const AccountView& accou
             accept();
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    resize(460, sizeHint().height());
 }
 
 } // namespace sales
