@@ -135,14 +135,9 @@ bool LineDialog::eventFilter(QObject* watched, QEvent* event)
 
 void LineDialog::add(Choice choice)
 {
-    try {
-        const Outcome added = addLine(ctx_.dm.db(), draft_, product_.number, price_->text(), quantity_->text());
-        if (!added) {
-            msg::information(this, added.message());
-            return;
-        }
-    } catch (const DbError& e) {
-        msg::error(this, e.message());
+    const Outcome added = addLine(draft_, product_, price_->text(), quantity_->text());
+    if (!added) {
+        msg::information(this, added.message());
         return;
     }
     choice_ = choice;
