@@ -465,6 +465,13 @@ void SalesTest::lineDialogFacts()
     QCOMPARE(lineProduct(*db_, d, P1)->shownStock, 7.5);   // stored stock less the draft's
     QCOMPARE(lineProduct(*db_, d, P1)->storedStock, 10.0);
     QCOMPARE(lineProduct(*db_, d, Free)->stockText(), QStringLiteral("库存为0"));
+    // The dialog's own add: the facts already read, the same refusals.
+    QCOMPARE(addLine(d, *p, QStringLiteral("1"), QStringLiteral("1")).message(), DuplicateLineMessage);
+    const auto p2 = lineProduct(*db_, d, P2);
+    QCOMPARE(addLine(d, *p2, QStringLiteral("-1"), QStringLiteral("1")).message(), PriceMessage);
+    QVERIFY(addLine(d, *p2, QStringLiteral("3"), QStringLiteral("1")).ok());
+    QCOMPARE(d.lines.last().avgPrice, Money::fromYuan(1));
+    QVERIFY(removeLine(d, P2).ok());
     QVERIFY(!lineProduct(*db_, d, QStringLiteral("CP999999")).ok());
 
     QVERIFY(otherPrices(*db_, P1).isEmpty());
@@ -477,8 +484,15 @@ void SalesTest::lineDialogFacts()
     QCOMPARE(prices[0].caption(), QStringLiteral("￥1,234.50   批发"));
     QCOMPARE(prices[1].price, Money::fromYuan(9));
 
+    // The cost stored is the one of the moment of saving.
+    db_->exec(QStringLiteral("UPDATE spinfo SET AvgPrice = :c WHERE bianhao = :no"),
+              {{"c", yuan("4.5").toVariant()}, {"no", P1}});
     // Price history: this customer's earlier prices of this product only.
-    QVERIFY(settle(*dm_, d, {Settlement::Full, Method::Direct, {}}).ok());
+    const auto saved = settle(*dm_, d, {Settlement::Full, Method::Direct, {}});
+    QVERIFY(saved.ok());
+    QCOMPARE(Money::fromVariant(db_->scalar(QStringLiteral("SELECT AvgPrice FROM xf WHERE luishuihao = :no"),
+                                            {{"no", saved->documentNo}})),
+             yuan("4.5"));
     Draft other = saleOf({{P1, "2", 1}});
     other.customerNo = QStringLiteral("KH000003");
     QVERIFY(settle(*dm_, other, {Settlement::Full, Method::Direct, {}}).ok());

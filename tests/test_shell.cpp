@@ -27,6 +27,8 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QAbstractButton>
+#include <QTimer>
 #include <QtTest>
 
 class ShellTest : public QObject {
@@ -203,9 +205,19 @@ void ShellTest::guardedCommandsFollowTheRights()
     messages_->shown.clear();
     QWidget* main = &shell_->mainWindow();
 
-    // The one right granted: the command runs (its window comes later).
+    // The one right granted: the command opens the sales document.
+    QString opened;
+    QTimer::singleShot(50, [&opened] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            opened = w->objectName();
+            w->close();
+            for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+                if (b->text() == QStringLiteral("取消"))
+                    b->click();
+        }
+    });
     QVERIFY(runCaption(ctx(), QStringLiteral("客户销售单据"), main));
-    QCOMPARE(messages_->lastText(), NotYetMessage);
+    QCOMPARE(opened, QStringLiteral("sf_frm"));
     QCOMPARE(ctx().salesMode, QStringLiteral("销售"));
 
     struct Refused {

@@ -21,6 +21,7 @@
 #include "reports/report_windows.h"
 #include "sales/customer_return_window.h"
 #include "sales/sales_detail_windows.h"
+#include "sales/sales_document_window.h"
 #include "sales/sales_list_windows.h"
 
 #include <QDialog>
@@ -34,11 +35,11 @@ void notYet(AppContext&, QWidget* parent)
     msg::information(parent, NotYetMessage);
 }
 
-Opener withSalesMode(const QString& mode)
+Opener withSalesMode(const QString& mode, Opener open = notYet)
 {
-    return [mode](AppContext& ctx, QWidget* parent) {
+    return [mode, open](AppContext& ctx, QWidget* parent) {
         ctx.salesMode = mode;
-        notYet(ctx, parent);
+        open(ctx, parent);
     };
 }
 
@@ -110,14 +111,14 @@ QList<Command> build()
         c("jib_khzl", "客户资料", jib, "客户资料", showCustomerList),
         c("jib_gsszxmsz", "公司收支项目设置", jib, "公司收支项目设置", funds::openItemList),
         c("jib_gsszzhsz", "公司收支帐号设置", jib, "公司收支帐号设置", funds::openAccountList),
-        c("xiaos_khthdj", "客户销售单据", xiaos, "客户销售单据", withSalesMode(QStringLiteral("销售"))),
+        c("xiaos_khthdj", "客户销售单据", xiaos, "客户销售单据", withSalesMode(QStringLiteral("销售"), sales::openSalesDocument)),
         c("xiaos_khxslb", "客户销售列表", xiaos, "客户销售列表", salesListIn(QStringLiteral("销售"))),
         c("xiaos_khthlb", "客户退货列表", xiaos, "客户退货列表", sales::openReturnList),
         c("xiaos_khthjj", "客户退货单据", xiaos, "客户退货单据", sales::openCustomerReturn),
         c("xiaos_khzjwl", "客户资金往来", xiaos, "客户资金往来", accounts::openLedger),
         c("xiaos_khzjgl", "客户资金管理", xiaos, "客户资金管理", accounts::openFundStatus),
         c("xiaos_khsjxs", "实际销售", xiaos, "实际销售", sales::openRealSales),
-        c("xiaos_wxdj", "维修单据", xiaos, "维修单据", withSalesMode(QStringLiteral("维修"))),
+        c("xiaos_wxdj", "维修单据", xiaos, "维修单据", withSalesMode(QStringLiteral("维修"), sales::openSalesDocument)),
         c("xiaos_wxlb", "维修列表", xiaos, "维修列表", salesListIn(QStringLiteral("维修"))),
         c("caig_gsjhdj", "公司进货单据", caig, "公司进货单据", purchasing::openPurchaseDocument),
         c("caig_gsjhlb", "公司进货列表", caig, "公司进货列表", lineList(purchasing::PurchaseKind, true)),

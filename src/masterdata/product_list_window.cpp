@@ -259,7 +259,8 @@ void ProductListWindow::choose()
         accept();
         break;
     case documents::Pick::Refused:
-        msg::information(this, picked.message);
+        if (!picked.message.isEmpty()) // empty: the document keeps the list open
+            msg::information(this, picked.message);
         break;
     }
 }

@@ -138,7 +138,8 @@ QString LineProduct::text() const
 
 Result<LineProduct> lineProduct(Database& db, const Draft& draft, const QString& productNo)
 {
-    QSqlQuery q = db.query(QStringLiteral("SELECT bianhao, mingcheng, xinghao, guige, miaoshu, cankaoshoujia, cptype, kucun "
+    QSqlQuery q = db.query(QStringLiteral("SELECT bianhao, mingcheng, xinghao, guige, miaoshu, cankaoshoujia, cptype, kucun, "
+                                          "AvgPrice "
                                           "FROM spinfo WHERE bianhao = :no"),
                            {{"no", productNo}});
     if (!q.next())
@@ -152,6 +153,7 @@ Result<LineProduct> lineProduct(Database& db, const Draft& draft, const QString&
     p.referencePrice = Money::fromVariant(q.value(5));
     p.stockCounted = q.value(6).toString() == StockProduct;
     p.storedStock = q.value(7).toDouble();
+    p.avgPrice = Money::fromVariant(q.value(8));
     p.shownStock = p.storedStock - draft.heldQuantity(productNo);
     return p;
 }
@@ -193,6 +195,20 @@ Outcome addLine(Database& db, Draft& draft, const QString& productNo, const QStr
     if (!cost.isValid())
         return Outcome::failure(ProductGoneMessage.arg(productNo));
     draft.lines.append({productNo, *price, *quantity, Money::fromVariant(cost)});
+    return Outcome::success();
+}
+
+Outcome addLine(Draft& draft, const LineProduct& product, const QString& priceText, const QString& quantityText)
+{
+    if (draft.holds(product.number))
+        return Outcome::failure(DuplicateLineMessage);
+    const Result<double> quantity = parseQuantity(quantityText);
+    if (!quantity)
+        return quantity.outcome();
+    const Result<Money> price = parsePrice(priceText);
+    if (!price)
+        return price.outcome();
+    draft.lines.append({product.number, *price, *quantity, product.avgPrice});
     return Outcome::success();
 }
 
@@ -338,24 +354,24 @@ Result<Settled> settle(DataModule& dm, const Draft& draft, const SettleRequest& 
                     {"wxxm", repair ? QVariant(draft.repairItem.trimmed()) : QVariant(QString())},
                     {"wxbz", repair ? QVariant(draft.repairRemark.trimmed()) : QVariant(QString())}};
         for (const DraftLine& l : draft.lines) {
-            // The average cost of the moment of sale, read with the stock it goes with.
-            const QVariant cost =
-                db.scalar(QStringLiteral("SELECT AvgPrice FROM spinfo WHERE bianhao = :no"), {{"no", l.productNo}});
-            if (!cost.isValid())
-                return Result<Settled>::failure(ProductGoneMessage.arg(l.productNo));
             Params p = head;
             p.insert(QStringLiteral("cpbh"), l.productNo);
+            p.insert(QStringLiteral("cpbh2"), l.productNo);
             p.insert(QStringLiteral("dj"), l.price.toVariant());
             p.insert(QStringLiteral("sl"), l.quantity);
             p.insert(QStringLiteral("xjje"), l.amount().toVariant());
-            p.insert(QStringLiteral("avg"), Money::fromVariant(cost).toVariant());
+            // The average cost of the moment of sale, taken in the same statement.
             db.exec(QStringLiteral("INSERT INTO xf (luishuihao, riqi, kehubianhao, zhiyuanbianhao, chanpinbianhao, "
                                    "xiaoshoudanjia, xiaoshoushuliang, xiaojijine, bdss, beizhu, weixiufei, weixiuxiangmu, "
                                    "weixiubeizhu, AvgPrice) VALUES (:lsh, :riqi, :khbh, :zybh, :cpbh, :dj, :sl, :xjje, "
-                                   ":bdss, :bz, :wxf, :wxxm, :wxbz, :avg)"),
+                                   ":bdss, :bz, :wxf, :wxxm, :wxbz, "
+                                   "(SELECT AvgPrice FROM spinfo WHERE bianhao = :cpbh2))"),
                     p);
-            db.exec(QStringLiteral("UPDATE spinfo SET kucun = kucun - :q WHERE bianhao = :no"),
-                    {{"q", l.quantity}, {"no", l.productNo}});
+            // No stock row changed: the product was deleted meanwhile.
+            if (db.exec(QStringLiteral("UPDATE spinfo SET kucun = kucun - :q WHERE bianhao = :no"),
+                        {{"q", l.quantity}, {"no", l.productNo}})
+                == 0)
+                return Result<Settled>::failure(ProductGoneMessage.arg(l.productNo));
         }
         if (repair && draft.lines.isEmpty()) {
             // Labour only: one row without a product carries the document.

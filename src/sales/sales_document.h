@@ -92,6 +92,7 @@ struct LineProduct {
     QString number;
     QString name, model, guige, description;
     Money referencePrice;   // cankaoshoujia
+    Money avgPrice;         // AvgPrice now
     bool stockCounted = false;
     double storedStock = 0; // spinfo.kucun
     double shownStock = 0;  // stored stock less what the draft holds
@@ -121,6 +122,8 @@ ListQuery customerPriceHistory(const QString& customerNo, const QString& product
 // does not exist, and a price or quantity out of bounds. Writes nothing.
 Outcome addLine(Database& db, Draft& draft, const QString& productNo, const QString& priceText,
                 const QString& quantityText);
+// The same with the product's facts already read for the line dialog.
+Outcome addLine(Draft& draft, const LineProduct& product, const QString& priceText, const QString& quantityText);
 // Takes the product's line off the draft ("没有商品可供删除！" when none).
 Outcome removeLine(Draft& draft, const QString& productNo);
 
