@@ -8,6 +8,8 @@
 #include "masterdata/staff_list_window.h"
 #include "masterdata/product_list_window.h"
 #include "purchasing/line_list_windows.h"
+#include "sales/sales_document_window.h"
+#include "sales/sales_list_windows.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -67,6 +69,7 @@ bool AppShell::start()
     main_ = std::make_unique<MainWindow>(*ctx_);
     documents::setStaffListOpener(openStaffPicker);
     documents::setProductListOpener(masterdata::openProductPicker);
+    sales::setDocumentViewer(sales::openDocumentView);
     purchasing::installListWindows();
 
     if (const Outcome opened = db_->open(); !opened) {

@@ -4,7 +4,7 @@
 #include "data/data_module.h"
 #include "kit/messages.h"
 #include "purchasing/purchasing.h"
-#include "sales/customer_picker.h"
+#include "sales/customer_chooser_window.h"
 #include "sales/customer_return.h"
 #include "sales/texts.h"
 
@@ -211,7 +211,7 @@ Outcome CustomerReturnWindow::takeStaff(const documents::StaffChoice& staff)
 
 void CustomerReturnWindow::findCustomer()
 {
-    if (const auto chosen = pickCustomer(ctx_, this))
+    if (const auto chosen = chooseCustomer(ctx_.dm, this))
         takeCustomer(chosen->number, chosen->name);
 }
 

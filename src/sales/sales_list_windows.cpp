@@ -220,6 +220,21 @@ void SalesListWindow::viewCurrent()
     view.exec();
 }
 
+void openDocumentView(AppContext& ctx, QWidget* parent, const QString& documentNo)
+{
+    QSqlQuery q = ctx.dm.db().query(
+        QStringLiteral("SELECT xf.riqi, khinfo.客户名称, zyinfo.姓名, xf.beizhu, xf.weixiufei, xf.weixiuxiangmu, xf.weixiubeizhu "
+                       "FROM xf LEFT JOIN khinfo ON khinfo.编号 = xf.kehubianhao "
+                       "LEFT JOIN zyinfo ON zyinfo.编号 = xf.zhiyuanbianhao WHERE xf.luishuihao = :n"),
+        {{"n", documentNo}});
+    if (!q.next())
+        return;
+    DocumentView::Head head{documentNo, dateText(q.value(0)), q.value(1).toString(), q.value(2).toString(),
+                            q.value(3).toString(), q.value(4).toInt(), q.value(5).toString(), q.value(6).toString()};
+    DocumentView view(ctx, head, parent);
+    view.exec();
+}
+
 kit::Report SalesListWindow::report()
 {
     const QDate from = range_ ? range_->from : fromDate();

@@ -89,5 +89,7 @@ private:
 
 void openSalesList(AppContext& ctx, QWidget* parent);
 void openReturnList(AppContext& ctx, QWidget* parent);
+// The document view of a saved document, its head read from the database.
+void openDocumentView(AppContext& ctx, QWidget* parent, const QString& documentNo);
 
 } // namespace sales
