@@ -218,7 +218,7 @@ void ReportWindowsTest::returnsShowWithoutSignInRed()
     kit::ListModel& m = w.model();
     QCOMPARE(m.rowCount(), 1);
     const QModelIndex qty = m.index(0, m.columnOf(QStringLiteral("退货数量")));
-    QCOMPARE(m.data(qty).toString(), QStringLiteral("1.00"));
+    QCOMPARE(m.data(qty).toString(), QStringLiteral("1"));
     QVERIFY(m.data(qty, kit::ListModel::RedRole).toBool());
     QVERIFY(m.data(qty, kit::ListModel::ReturnRowRole).toBool());
     QCOMPARE(m.data(m.index(0, m.columnOf(QStringLiteral("退货金额")))).toString(), QStringLiteral("￥10.00"));
@@ -247,13 +247,13 @@ void ReportWindowsTest::businessSummaryStatusLine()
             option.text = index.data().toString();
         return std::pair{option.text, option.palette.color(QPalette::Text) == QColor(Qt::red)};
     };
-    QCOMPARE(cell(QStringLiteral("公司退货数量")), (std::pair{QStringLiteral("2.00"), true}));
-    QCOMPARE(cell(QStringLiteral("客户退货数量")), (std::pair{QStringLiteral("1.00"), true}));
-    QCOMPARE(cell(QStringLiteral("公司进货数量")), (std::pair{QStringLiteral("15.00"), false}));
+    QCOMPARE(cell(QStringLiteral("公司退货数量")), (std::pair{QStringLiteral("2"), true}));
+    QCOMPARE(cell(QStringLiteral("客户退货数量")), (std::pair{QStringLiteral("1"), true}));
+    QCOMPARE(cell(QStringLiteral("公司进货数量")), (std::pair{QStringLiteral("15"), false}));
     QVERIFY(!w.model().data(w.model().index(row, 0), kit::ListModel::ReturnRowRole).toBool());
     const int paper = column(w.model(), QStringLiteral("产品名称")).indexOf(QStringLiteral("本子"));
     QCOMPARE(w.model().data(w.model().index(paper, w.model().columnOf(QStringLiteral("客户退货数量")))).toString(),
-             QStringLiteral("0.00"));
+             QStringLiteral("0"));
 }
 
 void ReportWindowsTest::grossProfitWindow()

@@ -144,39 +144,39 @@ void ReportsTest::rankings_data()
     // A document's received amount counts once however many lines it has;
     // two documents of 50 add 100; the quantity counts every date.
     QTest::newRow("customers, all") << int(Id::CustomerSales) << all << person
-                                    << QStringList{"张三|11.00|￥145.00", "李四|5.00|￥100.00"}
-                                    << QStringList{"合计：", "合计:16.00", "合计:￥245.00"};
+                                    << QStringList{"张三|11|￥145.00", "李四|5|￥100.00"}
+                                    << QStringList{"合计：", "合计:16", "合计:￥245.00"};
     QTest::newRow("customers, April: quantity over all dates")
         << int(Id::CustomerSales) << std::optional(April) << person
-        << QStringList{"张三|11.00|￥45.00", "李四|5.00|￥50.00"} << QStringList{"合计：", "合计:16.00", "合计:￥95.00"};
+        << QStringList{"张三|11|￥45.00", "李四|5|￥50.00"} << QStringList{"合计：", "合计:16", "合计:￥95.00"};
     QTest::newRow("customers, one day at the range's end")
         << int(Id::CustomerSales) << std::optional(DateRange{QDate(2026, 3, 1), QDate(2026, 3, 5)}) << person
-        << QStringList{"张三|11.00|￥100.00"} << QStringList{"合计：", "合计:11.00", "合计:￥100.00"};
+        << QStringList{"张三|11|￥100.00"} << QStringList{"合计：", "合计:11", "合计:￥100.00"};
     QTest::newRow("staff, all") << int(Id::StaffSales) << all << staff
-                                << QStringList{"赵一|11.00|￥145.00", "钱二|5.00|￥100.00"}
-                                << QStringList{"合计：", "合计:16.00", "合计:￥245.00"};
+                                << QStringList{"赵一|11|￥145.00", "钱二|5|￥100.00"}
+                                << QStringList{"合计：", "合计:16", "合计:￥245.00"};
     QTest::newRow("staff, March") << int(Id::StaffSales) << std::optional(March) << staff
-                                  << QStringList{"赵一|11.00|￥100.00", "钱二|5.00|￥50.00"}
-                                  << QStringList{"合计：", "合计:16.00", "合计:￥150.00"};
+                                  << QStringList{"赵一|11|￥100.00", "钱二|5|￥50.00"}
+                                  << QStringList{"合计：", "合计:16", "合计:￥150.00"};
     QTest::newRow("products, all") << int(Id::ProductSales) << all << product
-                                   << QStringList{"CP000001|铅笔|8.00|￥75.00", "CP000002|本子|5.00|￥25.00",
-                                                  "CP000003|橡皮|3.00|￥3.00"}
-                                   << QStringList{"", "合计：", "合计:16.00", "合计:￥103.00"};
+                                   << QStringList{"CP000001|铅笔|8|￥75.00", "CP000002|本子|5|￥25.00",
+                                                  "CP000003|橡皮|3|￥3.00"}
+                                   << QStringList{"", "合计：", "合计:16", "合计:￥103.00"};
     QTest::newRow("products, April") << int(Id::ProductSales) << std::optional(April) << product
-                                     << QStringList{"CP000001|铅笔|5.00|￥45.00", "CP000002|本子|4.00|￥20.00"}
-                                     << QStringList{"", "合计：", "合计:9.00", "合计:￥65.00"};
+                                     << QStringList{"CP000001|铅笔|5|￥45.00", "CP000002|本子|4|￥20.00"}
+                                     << QStringList{"", "合计：", "合计:9", "合计:￥65.00"};
     // Returned quantities and amounts show without sign; the sums keep it.
-    QTest::newRow("returns, all") << int(Id::CustomerReturns) << all << returns << QStringList{"李四|1.00|￥10.00"}
-                                  << QStringList{"合计：", "合计:-1.00", "合计:-￥10.00"};
+    QTest::newRow("returns, all") << int(Id::CustomerReturns) << all << returns << QStringList{"李四|1|￥10.00"}
+                                  << QStringList{"合计：", "合计:-1", "合计:-￥10.00"};
     QTest::newRow("returns, March") << int(Id::CustomerReturns) << std::optional(March) << returns << QStringList{}
-                                    << QStringList{"合计：", "合计:0.00", "合计:￥0.00"};
+                                    << QStringList{"合计：", "合计:0", "合计:￥0.00"};
     QTest::newRow("real sales, all") << int(Id::RealProductSales) << all << real
-                                     << QStringList{"CP000001|7.00|8.00|-1.00", "CP000002|5.00|5.00|0.00",
-                                                    "CP000003|3.00|3.00|0.00"}
-                                     << QStringList{"", "合计:15.00", "合计:16.00", "合计:-1.00"};
+                                     << QStringList{"CP000001|7|8|-1", "CP000002|5|5|0",
+                                                    "CP000003|3|3|0"}
+                                     << QStringList{"", "合计:15", "合计:16", "合计:-1"};
     QTest::newRow("real sales, April") << int(Id::RealProductSales) << std::optional(April) << real
-                                       << QStringList{"CP000001|4.00|5.00|-1.00", "CP000002|4.00|4.00|0.00"}
-                                       << QStringList{"", "合计:8.00", "合计:9.00", "合计:-1.00"};
+                                       << QStringList{"CP000001|4|5|-1", "CP000002|4|4|0"}
+                                       << QStringList{"", "合计:8", "合计:9", "合计:-1"};
 }
 
 void ReportsTest::rankings()
@@ -204,26 +204,26 @@ void ReportsTest::rankingTopTen_data()
     // One row per customer and received amount; 李四's two documents of 50
     // form one row.
     QTest::newRow("customers") << int(Id::CustomerSales) << all << 10 << person
-                               << QStringList{"张三|6.00|￥100.00", "张三|5.00|￥45.00", "李四|5.00|￥50.00"};
+                               << QStringList{"张三|6|￥100.00", "张三|5|￥45.00", "李四|5|￥50.00"};
     QTest::newRow("customers, top 2 keeps the tie") << int(Id::CustomerSales) << all << 2 << person
-                                                    << QStringList{"张三|6.00|￥100.00", "张三|5.00|￥45.00",
-                                                                   "李四|5.00|￥50.00"};
+                                                    << QStringList{"张三|6|￥100.00", "张三|5|￥45.00",
+                                                                   "李四|5|￥50.00"};
     QTest::newRow("customers, top 1") << int(Id::CustomerSales) << all << 1 << person
-                                      << QStringList{"张三|6.00|￥100.00"};
+                                      << QStringList{"张三|6|￥100.00"};
     QTest::newRow("customers, April counts April")
         << int(Id::CustomerSales) << std::optional(April) << 10 << person
-        << QStringList{"张三|5.00|￥45.00", "李四|4.00|￥50.00"};
+        << QStringList{"张三|5|￥45.00", "李四|4|￥50.00"};
     // The staff ranking ranks by the quantity of all dates, also in a range.
     QTest::newRow("staff, top 1 in March")
         << int(Id::StaffSales) << std::optional(March) << 1
         << QStringList{QStringLiteral("职员姓名"), QStringLiteral("销售数量"), QStringLiteral("单据实际销售金额")}
-        << QStringList{"赵一|11.00|￥100.00"};
+        << QStringList{"赵一|11|￥100.00"};
     QTest::newRow("products, top 2") << int(Id::ProductSales) << all << 2
                                      << QStringList{QStringLiteral("产品名称"), QStringLiteral("销售数量")}
-                                     << QStringList{"铅笔|8.00", "本子|5.00"};
+                                     << QStringList{"铅笔|8", "本子|5"};
     QTest::newRow("real sales, top 1 in April")
         << int(Id::RealProductSales) << std::optional(April) << 1
-        << QStringList{QStringLiteral("产品名称"), QStringLiteral("实际销售数量")} << QStringList{"铅笔|4.00", "本子|4.00"};
+        << QStringList{QStringLiteral("产品名称"), QStringLiteral("实际销售数量")} << QStringList{"铅笔|4", "本子|4"};
 }
 
 void ReportsTest::rankingTopTen()
@@ -256,10 +256,10 @@ void ReportsTest::tiesAtTheTenthPlaceStay()
     kit::ListModel& m = run(Id::CustomerReturns, o);
     const QStringList rows = shown(m, {QStringLiteral("客户名称"), QStringLiteral("退货数量")});
     QCOMPARE(rows.size(), 11);
-    QCOMPARE(rows.first(), QStringLiteral("客户1|1.00"));
-    QVERIFY(rows.contains(QStringLiteral("客户10|10.00")));
-    QVERIFY(rows.contains(QStringLiteral("客户11|10.00")));
-    QVERIFY(!rows.contains(QStringLiteral("客户12|12.00")));
+    QCOMPARE(rows.first(), QStringLiteral("客户1|1"));
+    QVERIFY(rows.contains(QStringLiteral("客户10|10")));
+    QVERIFY(rows.contains(QStringLiteral("客户11|10")));
+    QVERIFY(!rows.contains(QStringLiteral("客户12|12")));
     // Without the tie only ten stay.
     db_->exec(QStringLiteral("DELETE FROM xf WHERE kehubianhao = 'KH100010'"));
     QCOMPARE(shown(run(Id::CustomerReturns, o), {QStringLiteral("客户名称")}).size(), 10);
@@ -275,12 +275,12 @@ void ReportsTest::categoryFilter_data()
 
     // 文具 holds 笔 below it; the footers sum the rows that stay.
     QTest::newRow("products in 文具") << int(Id::ProductSales) << "T000001" << 0 << QStringList{"铅笔", "橡皮"}
-                                    << "合计:11.00";
-    QTest::newRow("products in 笔, by name") << int(Id::ProductSales) << "笔" << 0 << QStringList{"铅笔"} << "合计:8.00";
-    QTest::newRow("top ten in 纸张") << int(Id::ProductSales) << "T000003" << 10 << QStringList{"本子"} << "合计:5.00";
+                                    << "合计:11";
+    QTest::newRow("products in 笔, by name") << int(Id::ProductSales) << "笔" << 0 << QStringList{"铅笔"} << "合计:8";
+    QTest::newRow("top ten in 纸张") << int(Id::ProductSales) << "T000003" << 10 << QStringList{"本子"} << "合计:5";
     QTest::newRow("real sales top ten in 文具") << int(Id::RealProductSales) << "T000001" << 10
-                                           << QStringList{"铅笔", "橡皮"} << "合计:11.00";
-    QTest::newRow("summary in 纸张") << int(Id::BusinessSummary) << "T000003" << 0 << QStringList{"本子"} << "合计:5.00";
+                                           << QStringList{"铅笔", "橡皮"} << "合计:11";
+    QTest::newRow("summary in 纸张") << int(Id::BusinessSummary) << "T000003" << 0 << QStringList{"本子"} << "合计:5";
 }
 
 void ReportsTest::categoryFilter()
@@ -316,24 +316,24 @@ void ReportsTest::drillDowns_data()
                                QStringLiteral("单价"), QStringLiteral("金额")};
     const std::optional<DateRange> all;
     QTest::newRow("customer") << int(Id::CustomerSalesLines) << "KH000001" << all << customer
-                              << QStringList{"2026-03-05|本子|1.00|￥5.00|￥5.00", "2026-03-05|橡皮|3.00|￥1.00|￥3.00",
-                                             "2026-03-05|铅笔|2.00|￥10.00|￥20.00", "2026-04-15|铅笔|5.00|￥9.00|￥45.00"}
-                              << QStringList{"合计：", "", "合计:11.00", "", "合计:￥73.00"};
+                              << QStringList{"2026-03-05|本子|1|￥5.00|￥5.00", "2026-03-05|橡皮|3|￥1.00|￥3.00",
+                                             "2026-03-05|铅笔|2|￥10.00|￥20.00", "2026-04-15|铅笔|5|￥9.00|￥45.00"}
+                              << QStringList{"合计：", "", "合计:11", "", "合计:￥73.00"};
     QTest::newRow("customer, April") << int(Id::CustomerSalesLines) << "KH000001" << std::optional(April) << customer
-                                     << QStringList{"2026-04-15|铅笔|5.00|￥9.00|￥45.00"}
-                                     << QStringList{"合计：", "", "合计:5.00", "", "合计:￥45.00"};
+                                     << QStringList{"2026-04-15|铅笔|5|￥9.00|￥45.00"}
+                                     << QStringList{"合计：", "", "合计:5", "", "合计:￥45.00"};
     QTest::newRow("product") << int(Id::ProductSalesLines) << "CP000001" << std::optional(March)
                              << QStringList{QStringLiteral("销售日期"), QStringLiteral("销售数量"), QStringLiteral("销售金额")}
-                             << QStringList{"2026-03-05|2.00|￥20.00", "2026-03-20|1.00|￥10.00"}
-                             << QStringList{"合计：", "合计:3.00", "合计:￥30.00"};
+                             << QStringList{"2026-03-05|2|￥20.00", "2026-03-20|1|￥10.00"}
+                             << QStringList{"合计：", "合计:3", "合计:￥30.00"};
     QTest::newRow("staff") << int(Id::StaffSalesLines) << "ZY000002" << all
                            << QStringList{QStringLiteral("销售日期"), QStringLiteral("产品名称"), QStringLiteral("销售数量"),
                                           QStringLiteral("金额")}
-                           << QStringList{"2026-03-20|铅笔|1.00|￥10.00", "2026-04-10|本子|4.00|￥20.00"}
-                           << QStringList{"合计：", "", "合计:5.00", "合计:￥30.00"};
+                           << QStringList{"2026-03-20|铅笔|1|￥10.00", "2026-04-10|本子|4|￥20.00"}
+                           << QStringList{"合计：", "", "合计:5", "合计:￥30.00"};
     QTest::newRow("returns") << int(Id::CustomerReturnLines) << "KH000002" << all << customer
-                             << QStringList{"2026-04-20|铅笔|1.00|￥10.00|￥10.00"}
-                             << QStringList{"合计：", "", "合计:-1.00", "", "合计:-￥10.00"};
+                             << QStringList{"2026-04-20|铅笔|1|￥10.00|￥10.00"}
+                             << QStringList{"合计：", "", "合计:-1", "", "合计:-￥10.00"};
 }
 
 void ReportsTest::drillDowns()
@@ -359,16 +359,16 @@ void ReportsTest::businessSummary()
     // Bought 15, returned 2 to the supplier, sold 8, taken back 1 (returns
     // negative); 橡皮 is not kept in stock, so its stock reads 0; 胶水 never moved.
     kit::ListModel& m = run(Id::BusinessSummary, {});
-    QCOMPARE(shown(m, fields), (QStringList{"本子|10.00|10.00|0.00|5.00|5.00|0.00|5.00",
-                                            "橡皮|0.00|0.00|0.00|3.00|3.00|0.00|0.00",
-                                            "铅笔|13.00|15.00|-2.00|7.00|8.00|-1.00|6.00"}));
-    QCOMPARE(footers(m, fields), (QStringList{"合计：", "合计:23.00", "合计:25.00", "合计:-2.00", "合计:15.00",
-                                              "合计:16.00", "合计:-1.00", ""}));
+    QCOMPARE(shown(m, fields), (QStringList{"本子|10|10|0|5|5|0|5",
+                                            "橡皮|0|0|0|3|3|0|0",
+                                            "铅笔|13|15|-2|7|8|-1|6"}));
+    QCOMPARE(footers(m, fields), (QStringList{"合计：", "合计:23", "合计:25", "合计:-2", "合计:15",
+                                              "合计:16", "合计:-1", ""}));
 
     // March: the purchase return and the customer return lie in April.
     QCOMPARE(shown(run(Id::BusinessSummary, in(March)), fields),
-             (QStringList{"本子|10.00|10.00|0.00|1.00|1.00|0.00|5.00", "橡皮|0.00|0.00|0.00|3.00|3.00|0.00|0.00",
-                          "铅笔|10.00|10.00|0.00|3.00|3.00|0.00|6.00"}));
+             (QStringList{"本子|10|10|0|1|1|0|5", "橡皮|0|0|0|3|3|0|0",
+                          "铅笔|10|10|0|3|3|0|6"}));
     // A range without movements is empty.
     QCOMPARE(run(Id::BusinessSummary, in(DateRange{QDate(2026, 6, 1), QDate(2026, 6, 30)})).totalRows(), 0);
 
@@ -377,7 +377,7 @@ void ReportsTest::businessSummary()
     top.top = 2;
     QCOMPARE(shown(run(Id::BusinessSummary, top), {QStringLiteral("产品名称"), QStringLiteral("客户实际消费"),
                                                    QStringLiteral("公司退货数量")}),
-             (QStringList{"铅笔|7.00|-2.00", "本子|5.00|0.00"}));
+             (QStringList{"铅笔|7|-2", "本子|5|0"}));
 }
 
 void ReportsTest::grossProfit_data()
@@ -520,9 +520,9 @@ void ReportsTest::twoConnectionsAtOnce()
     QVERIFY(load(b, other, def, in(April)));
     QVERIFY(load(a, *db_, def, in(March)));
     QCOMPARE(shown(a, {QStringLiteral("编号"), QStringLiteral("实际销售数量")}),
-             (QStringList{"CP000001|3.00", "CP000002|1.00", "CP000003|3.00"}));
+             (QStringList{"CP000001|3", "CP000002|1", "CP000003|3"}));
     QCOMPARE(shown(b, {QStringLiteral("编号"), QStringLiteral("实际销售数量")}),
-             (QStringList{"CP000001|4.00", "CP000002|4.00"}));
+             (QStringList{"CP000001|4", "CP000002|4"}));
 }
 
 // ---- chengyan-admin report ---------------------------------------------------------

@@ -381,7 +381,7 @@ void SalesWindowsTest::realSalesTopTenAndMoney()
     const int row = rowOf(w.model(), QStringLiteral("客户名称"), QStringLiteral("张三"));
     QCOMPARE(w.model().value(row, QStringLiteral("实际销售数量")).toDouble(), 7.0);
     const QModelIndex back = w.model().index(row, w.model().columnOf(QStringLiteral("退货数量")));
-    QCOMPARE(back.data().toString(), QStringLiteral("3.00"));
+    QCOMPARE(back.data().toString(), QStringLiteral("3"));
     QVERIFY(back.data(kit::ListModel::RedRole).toBool());
 
     w.showTopTen();
