@@ -89,7 +89,7 @@ std::optional<PosLine> productByBarcode(Database& db, const QString& barcode)
     l.barcode = q.value(1).toString();
     l.name = q.value(2).toString();
     l.model = q.value(3).toString();
-    l.spec = q.value(4).toString();
+    l.guige = q.value(4).toString();
     l.unit = q.value(5).toString();
     l.price = Money::fromVariant(q.value(6));
     l.avgPrice = Money::fromVariant(q.value(7));

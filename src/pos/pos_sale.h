@@ -21,7 +21,7 @@ struct PosLine {
     QString barcode;     // 条形码
     QString name;        // 商品名称
     QString model;       // 型号
-    QString spec;        // 规格
+    QString guige;       // 规格
     QString unit;        // 计量单位
     Money price;         // 单价, the list price
     int quantity = 0;    // 数量, negative in return mode
@@ -54,10 +54,10 @@ inline const QString ReturnQuantityMessage = QStringLiteral("退货模式时数�
 std::optional<PosLine> productByBarcode(Database& db, const QString& barcode);
 
 struct ProductHit {
-    QString barcode, name, pinyin, model, spec;
+    QString barcode, name, pinyin, model, guige;
 };
 
-// Products whose barcode, name, pinyin initials, model or specification
+// Products whose barcode, name, pinyin initials, model or 规格
 // contain the text (letters in any case), at most limit of them. Nothing
 // matching gives an empty list, never every product.
 QList<ProductHit> searchProducts(Database& db, const QString& text, int limit = 200);

@@ -996,7 +996,7 @@ void PosWindow::updateSearch()
         search_->setItem(r, 1, cell(h.name));
         search_->setItem(r, 2, cell(h.pinyin));
         search_->setItem(r, 3, cell(h.model));
-        search_->setItem(r, 4, cell(h.spec));
+        search_->setItem(r, 4, cell(h.guige));
     }
     if (!hits.isEmpty())
         search_->setCurrentCell(0, 0);

@@ -49,7 +49,7 @@ std::optional<QString> fieldValue(const ReceiptInput& in, const PosLine& l, cons
     if (is(u"条形码")) return l.barcode;
     if (is(u"商品名称")) return l.name;
     if (is(u"型号")) return l.model;
-    if (is(u"规格")) return l.spec;
+    if (is(u"规格")) return l.guige;
     if (is(u"计量单位")) return l.unit;
     if (is(u"单价")) return l.price.toPlainString();
     if (is(u"数量")) return QString::number(l.quantity);
