@@ -1,0 +1,124 @@
+#pragma once
+
+// A small shop and random steps through every saving service, shared by the
+// random model test, the crash harness and the several-tills run. A step
+// holds only raw random numbers; what it acts on (which product, which
+// document to delete) is resolved against the shop and the database when it
+// runs, so any subset of a sequence replays on a fresh database.
+#include "data/money.h"
+#include "pos/pos_checkout.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <optional>
+#include <random>
+
+class Database;
+class DataModule;
+
+namespace shopsim {
+
+// Every product starts with this stock.
+constexpr double StartStock = 40;
+
+struct Shop {
+    QStringList products;   // stock products, with barcodes "69" + last six digits
+    QStringList barcodes;
+    QStringList customers;  // named customers; the walk-in customer is apart
+    QString walkIn;
+    QString staffNo, staffName;
+    QStringList accounts;   // money accounts (zhanghao.bianhao)
+    QStringList items;      // income and expense items (not the transfer item)
+    pos::PosGroup group;
+};
+
+// The start-up path of the program, then a small shop, on an empty database.
+Shop seed(DataModule& dm, const QDate& day);
+// The shop as seed() left it, read by another process.
+Shop load(DataModule& dm, const QDate& day);
+
+enum class Kind {
+    Purchase,
+    PurchaseReturn,
+    DeletePurchaseLine,
+    DeletePurchaseReturn,
+    Sale,
+    Repair,
+    CustomerReturn,
+    DeleteSale,
+    DeleteCustomerReturn,
+    Payment,
+    DeletePayment,
+    Refund,
+    DeleteRefund,
+    PosSale,
+    PosReturn,
+    PracticeSale,
+    Booking,
+    Transfer,
+    DeleteBooking,
+    Count
+};
+QString kindName(Kind k);
+
+struct Step {
+    Kind kind = Kind::Purchase;
+    std::array<quint32, 10> r{};
+};
+Step randomStep(std::mt19937& rng);
+Step randomStep(std::mt19937& rng, Kind kind);
+// "Sale 12 7 …": one line per step, readable back by parseStep.
+QString stepText(const Step& s);
+std::optional<Step> parseStep(const QString& text);
+
+enum class Settle { Full, Discount, Credit };
+enum class Pay { Direct, Cash, Balance };
+
+struct Line {
+    QString product;
+    double quantity = 0;   // as stored: negative for counter returns
+    Money price;           // the unit price the document was saved at
+    Money amount;          // the line's amount as the step computed it
+};
+
+// What a step typed and what the service answered: enough for a test to
+// keep its own books without reading the service's rules.
+struct Applied {
+    Kind kind = Kind::Purchase;
+    bool ok = false;
+    bool threw = false;      // an exception escaped the service
+    QString message;         // the refusal, or the exception text
+    bool badInput = false;   // the step typed input that must be refused
+    QString number;          // what a save returned
+    QString target;          // what a deletion aimed at
+    QString targetProduct;   // purchase line deletion: the product
+    QString customer;
+    QList<Line> lines;
+    int labourFee = 0;
+    Settle settle = Settle::Full;
+    Pay pay = Pay::Direct;
+    QString receivedText;
+    Money amount;            // payment, refund, return price × quantity, booking, transfer
+    bool income = true;
+    QString account, account2;
+};
+
+Applied run(DataModule& dm, const Shop& shop, const Step& step, const QDate& day);
+
+// The stored data agrees with itself: stock, accounts, numbers, orphans,
+// signs. Returns what is wrong, empty when nothing is.
+QStringList checkInvariants(Database& db, const Shop& shop);
+
+// Delta debugging: the indexes 0..n-1 cut down to a short list for which
+// fails() still holds (fails() of the whole list must hold). At most budget
+// calls of fails().
+QList<int> shrink(int n, const std::function<bool(const QList<int>&)>& fails, int budget = 300);
+
+// Every bookkeeping table in a fixed order, to compare before and after.
+QString snapshot(Database& db);
+
+} // namespace shopsim
