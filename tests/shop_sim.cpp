@@ -12,6 +12,9 @@
 #include "sales/sales_deletion.h"
 #include "sales/sales_document.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlRecord>
 #include <QTime>
 #include <algorithm>
@@ -676,6 +679,145 @@ QStringList checkInvariants(Database& db, const Shop& shop)
                      {"khth", QStringLiteral("KHTH")}, {"inc", funds::IncomeKind}, {"exp", funds::ExpenseKind}});
     Q_UNUSED(shop);
     return out;
+}
+
+QString logLine(const Applied& a)
+{
+    if (!a.ok || a.threw)
+        return {};
+    if (!a.number.isEmpty())
+        return QStringLiteral("new %1 %2").arg(kindName(a.kind), a.number);
+    if (!a.target.isEmpty())
+        return QStringLiteral("del %1 %2 %3").arg(kindName(a.kind), a.target, a.targetProduct).trimmed();
+    return {};
+}
+
+std::optional<Kind> creatorOf(Kind k)
+{
+    switch (k) {
+    case Kind::DeletePurchaseLine: return Kind::Purchase;
+    case Kind::DeletePurchaseReturn: return Kind::PurchaseReturn;
+    case Kind::DeleteSale: return Kind::Sale;
+    case Kind::DeleteCustomerReturn: return Kind::CustomerReturn;
+    case Kind::DeletePayment: return Kind::Payment;
+    case Kind::DeleteRefund: return Kind::Refund;
+    case Kind::Refund: return Kind::Payment;
+    case Kind::DeleteBooking: return Kind::Transfer;
+    default: return std::nullopt;
+    }
+}
+
+namespace {
+
+// Where a number of this kind is stored.
+QString storeOf(const QString& kind)
+{
+    if (kind == QLatin1String("Purchase") || kind == QLatin1String("PurchaseReturn") || kind == QLatin1String("DeletePurchaseLine")
+        || kind == QLatin1String("DeletePurchaseReturn"))
+        return QStringLiteral("SELECT COUNT(*) FROM inout WHERE liushuihao = :no");
+    if (kind == QLatin1String("Payment") || kind == QLatin1String("DeletePayment"))
+        return QStringLiteral("SELECT COUNT(*) FROM khjiaofei_m WHERE pingzhenghao = :no");
+    if (kind == QLatin1String("Refund") || kind == QLatin1String("DeleteRefund"))
+        return QStringLiteral("SELECT COUNT(*) FROM tuixianjin WHERE pingzhenghao = :no");
+    if (kind == QLatin1String("Booking") || kind == QLatin1String("Transfer") || kind == QLatin1String("DeleteBooking"))
+        return QStringLiteral("SELECT COUNT(*) FROM gongshizijin WHERE bianhao = :no");
+    return QStringLiteral("SELECT COUNT(*) FROM xf WHERE luishuihao = :no");
+}
+
+} // namespace
+
+QStringList verifyLog(Database& db, const QStringList& lines, int unlogged)
+{
+    QStringList out;
+    QHash<QString, QString> created; // number → kind
+    QSet<QString> deleted;           // whole numbers gone
+    QSet<QString> deletedLines;      // purchase number + product
+    QList<QStringList> deletions;
+    for (const QString& l : lines) {
+        const QStringList f = l.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (f.size() < 3)
+            continue;
+        if (f[0] == QLatin1String("new")) {
+            if (created.contains(f[2]))
+                out << QStringLiteral("number reported twice: ") + f[2];
+            created.insert(f[2], f[1]);
+        } else {
+            if (f[1] == QLatin1String("DeletePurchaseLine") && f.size() > 3)
+                deletedLines.insert(f[2] + QLatin1Char(' ') + f[3]);
+            else
+                deleted.insert(f[2]);
+            deletions << f;
+        }
+    }
+    for (auto it = created.constBegin(); it != created.constEnd(); ++it) {
+        if (deleted.contains(it.key()))
+            continue;
+        const int n = db.scalar(storeOf(it.value()), {{"no", it.key()}}).toInt();
+        // A purchase whose every line was deleted line by line is gone too.
+        const bool purchaseEmptied = it.value() == QLatin1String("Purchase") && n == 0
+                                     && std::any_of(deletedLines.begin(), deletedLines.end(),
+                                                    [&](const QString& k) { return k.startsWith(it.key() + QLatin1Char(' ')); });
+        if (n == 0 && !purchaseEmptied && unlogged-- <= 0)
+            out << QStringLiteral("reported saved but missing: %1 %2").arg(it.value(), it.key());
+    }
+    for (const QStringList& f : deletions) {
+        if (f[1] == QLatin1String("DeletePurchaseLine") && f.size() > 3) {
+            if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM inout WHERE liushuihao = :no AND cpbh = :p"), {{"no", f[2]}, {"p", f[3]}})
+                    .toInt()
+                != 0)
+                out << QStringLiteral("reported deleted but present: ") + f.join(QLatin1Char(' '));
+        } else if (db.scalar(storeOf(f[1]), {{"no", f[2]}}).toInt() != 0) {
+            out << QStringLiteral("reported deleted but present: ") + f.join(QLatin1Char(' '));
+        }
+    }
+    return out;
+}
+
+ConnectionSettings settingsOf(const QString& spec)
+{
+    if (spec.startsWith(QLatin1String("pg:"))) {
+        const QStringList f = spec.split(QLatin1Char(':'));
+        ConnectionSettings s;
+        s.engine = ConnectionSettings::Engine::Postgres;
+        s.host = QStringLiteral("127.0.0.1");
+        s.port = f.value(1).toInt();
+        s.user = QStringLiteral("postgres");
+        s.databaseName = f.value(2);
+        return s;
+    }
+    return ConnectionSettings::sqlite(spec.mid(spec.indexOf(QLatin1Char(':')) + 1));
+}
+
+std::unique_ptr<Database> openDatabase(const QString& spec)
+{
+    auto db = std::make_unique<Database>(settingsOf(spec));
+    if (const Outcome o = db->open(); !o)
+        throw DbError(o.message());
+    return db;
+}
+
+std::unique_ptr<Database> emptyDatabase(const QString& spec)
+{
+    const ConnectionSettings s = settingsOf(spec);
+    if (s.engine == ConnectionSettings::Engine::Postgres) {
+        ConnectionSettings admin = s;
+        admin.databaseName = QStringLiteral("postgres");
+        Database server(admin);
+        if (const Outcome o = server.open(); !o)
+            throw DbError(o.message());
+        if (!server.exists(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = :n"), {{"n", s.databaseName}})) {
+            // The name is ours (a fixed harness name), not outside input.
+            server.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(s.databaseName));
+        }
+        auto db = openDatabase(spec);
+        db->exec(QStringLiteral("DROP SCHEMA public CASCADE"));
+        db->exec(QStringLiteral("CREATE SCHEMA public"));
+        return db;
+    }
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+        QFile::remove(s.sqliteFile + suffix);
+    QDir().mkpath(QFileInfo(s.sqliteFile).absolutePath());
+    return openDatabase(spec);
 }
 
 QList<int> shrink(int n, const std::function<bool(const QList<int>&)>& fails, int budget)

@@ -5,6 +5,7 @@
 // holds only raw random numbers; what it acts on (which product, which
 // document to delete) is resolved against the shop and the database when it
 // runs, so any subset of a sequence replays on a fresh database.
+#include "data/connection_settings.h"
 #include "data/money.h"
 #include "pos/pos_checkout.h"
 
@@ -14,6 +15,7 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <random>
 
@@ -112,6 +114,25 @@ Applied run(DataModule& dm, const Shop& shop, const Step& step, const QDate& day
 // The stored data agrees with itself: stock, accounts, numbers, orphans,
 // signs. Returns what is wrong, empty when nothing is.
 QStringList checkInvariants(Database& db, const Shop& shop);
+
+// A saved step as one line of a process's log ("" for a refusal or a step
+// that saves nothing), and the check that every logged save is in the
+// database: created numbers present (unless a logged deletion took them),
+// none created twice, deleted ones gone. lines may come from several logs.
+QString logLine(const Applied& a);
+// unlogged: deletions that may have been saved without their log line (a
+// process killed between the two), each allowed to take one logged number.
+QStringList verifyLog(Database& db, const QStringList& lines, int unlogged = 0);
+// The step that makes something for a deletion kind to delete, else none.
+std::optional<Kind> creatorOf(Kind k);
+
+// "sqlite:/path/data.db" or "pg:port:database" (server on 127.0.0.1, user
+// postgres): the database the harness processes share.
+ConnectionSettings settingsOf(const QString& spec);
+// Opens it emptied (the file removed, the server database created or its
+// schema dropped). Throws DbError when it cannot.
+std::unique_ptr<Database> emptyDatabase(const QString& spec);
+std::unique_ptr<Database> openDatabase(const QString& spec);
 
 // Delta debugging: the indexes 0..n-1 cut down to a short list for which
 // fails() still holds (fails() of the whole list must hold). At most budget
