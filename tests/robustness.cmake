@@ -14,3 +14,13 @@ add_test(NAME shop_crash_sqlite COMMAND shop_crash sqlite:${CMAKE_CURRENT_BINARY
 add_test(NAME shop_crash_postgres COMMAND shop_crash pg 60)
 set_tests_properties(shop_crash_sqlite shop_crash_postgres PROPERTIES TIMEOUT 300)
 set_tests_properties(shop_crash_postgres PROPERTIES SKIP_RETURN_CODE 77)
+
+# Several tills at once, first one alone for the comparison. Longer on demand:
+#   build/tests/shop_tills sqlite:/tmp/tills/data.db 4 60
+#   build/tests/shop_tills pg 8 60
+add_executable(shop_tills shop_tills.cpp)
+target_link_libraries(shop_tills PRIVATE chengyan_shop_sim)
+add_test(NAME shop_tills_sqlite COMMAND shop_tills sqlite:${CMAKE_CURRENT_BINARY_DIR}/shop_tills/data.db 3 4)
+add_test(NAME shop_tills_postgres COMMAND shop_tills pg 3 4)
+set_tests_properties(shop_tills_sqlite shop_tills_postgres PROPERTIES TIMEOUT 300)
+set_tests_properties(shop_tills_postgres PROPERTIES SKIP_RETURN_CODE 77)
