@@ -237,24 +237,28 @@ Result<QString> book(DataModule& dm, const Booking& b)
         return Result<QString>::failure(amount.message());
     const bool income = b.direction == Direction::Income;
     Database& db = dm.db();
-    Transaction tx(db);
-    if (!nameOf(db, QStringLiteral("zhanghao"), b.accountNo.trimmed()))
-        return Result<QString>::failure(AccountGone);
-    if (!nameOf(db, QStringLiteral("item"), b.itemNo.trimmed()))
-        return Result<QString>::failure(ItemGone);
-    if (!staffExists(db, b.staffNo.trimmed()))
-        return Result<QString>::failure(StaffGone);
-    const QString number = dm.NewDateBillNo(QStringLiteral("bianhao"), QStringLiteral("gongshizijin"), BookingPrefix);
-    db.exec(BookingInsert, {{"bianhao", number},
-                            {"item", b.itemNo.trimmed()},
-                            {"riqi", Dialect::date(b.date)},
-                            {"jine", (income ? *amount : -*amount).toVariant()},
-                            {"staff", b.staffNo.trimmed()},
-                            {"zhaiyao", b.summary.trimmed()},
-                            {"leibie", income ? IncomeKind : ExpenseKind},
-                            {"account", b.accountNo.trimmed()}});
-    tx.commit();
-    return number;
+    try {
+        Transaction tx(db);
+        if (!nameOf(db, QStringLiteral("zhanghao"), b.accountNo.trimmed()))
+            return Result<QString>::failure(AccountGone);
+        if (!nameOf(db, QStringLiteral("item"), b.itemNo.trimmed()))
+            return Result<QString>::failure(ItemGone);
+        if (!staffExists(db, b.staffNo.trimmed()))
+            return Result<QString>::failure(StaffGone);
+        const QString number = dm.NewDateBillNo(QStringLiteral("bianhao"), QStringLiteral("gongshizijin"), BookingPrefix);
+        db.exec(BookingInsert, {{"bianhao", number},
+                                {"item", b.itemNo.trimmed()},
+                                {"riqi", Dialect::date(b.date)},
+                                {"jine", (income ? *amount : -*amount).toVariant()},
+                                {"staff", b.staffNo.trimmed()},
+                                {"zhaiyao", b.summary.trimmed()},
+                                {"leibie", income ? IncomeKind : ExpenseKind},
+                                {"account", b.accountNo.trimmed()}});
+        tx.commit();
+        return number;
+    } catch (const DbError& e) {
+        return Result<QString>::failure(QStringLiteral("发生错误: ") + e.message());
+    }
 }
 
 Result<QString> transfer(DataModule& dm, const Transfer& t)
@@ -274,40 +278,48 @@ Result<QString> transfer(DataModule& dm, const Transfer& t)
     if (!amount)
         return Result<QString>::failure(amount.message());
     Database& db = dm.db();
-    Transaction tx(db);
-    const QVariant item = db.scalar(QStringLiteral("SELECT bianhao FROM item WHERE itemname = :name ORDER BY bianhao"),
-                                    {{"name", TransferItemName}});
-    if (!item.isValid() || item.toString().isEmpty())
-        return Result<QString>::failure(TransferItemMissing);
-    const auto fromName = nameOf(db, QStringLiteral("zhanghao"), from);
-    const auto toName = nameOf(db, QStringLiteral("zhanghao"), to);
-    if (!fromName || !toName)
-        return Result<QString>::failure(AccountGone);
-    if (!staffExists(db, staffNo))
-        return Result<QString>::failure(StaffGone);
-    const QString number = dm.NewDateBillNo(QStringLiteral("bianhao"), QStringLiteral("gongshizijin"), BookingPrefix);
-    const QString summary = t.summary.trimmed();
-    Params row{{"bianhao", number}, {"item", item.toString()}, {"riqi", Dialect::date(t.date)}, {"staff", staffNo}};
-    row[QStringLiteral("jine")] = (-*amount).toVariant();
-    row[QStringLiteral("zhaiyao")] = ReceivingPrefix + *toName + summary;
-    row[QStringLiteral("leibie")] = ExpenseKind;
-    row[QStringLiteral("account")] = from;
-    db.exec(BookingInsert, row);
-    row[QStringLiteral("jine")] = amount->toVariant();
-    row[QStringLiteral("zhaiyao")] = PayingPrefix + *fromName + summary;
-    row[QStringLiteral("leibie")] = IncomeKind;
-    row[QStringLiteral("account")] = to;
-    db.exec(BookingInsert, row);
-    tx.commit();
-    return number;
+    try {
+        Transaction tx(db);
+        const QVariant item = db.scalar(QStringLiteral("SELECT bianhao FROM item WHERE itemname = :name ORDER BY bianhao"),
+                                        {{"name", TransferItemName}});
+        if (!item.isValid() || item.toString().isEmpty())
+            return Result<QString>::failure(TransferItemMissing);
+        const auto fromName = nameOf(db, QStringLiteral("zhanghao"), from);
+        const auto toName = nameOf(db, QStringLiteral("zhanghao"), to);
+        if (!fromName || !toName)
+            return Result<QString>::failure(AccountGone);
+        if (!staffExists(db, staffNo))
+            return Result<QString>::failure(StaffGone);
+        const QString number = dm.NewDateBillNo(QStringLiteral("bianhao"), QStringLiteral("gongshizijin"), BookingPrefix);
+        const QString summary = t.summary.trimmed();
+        Params row{{"bianhao", number}, {"item", item.toString()}, {"riqi", Dialect::date(t.date)}, {"staff", staffNo}};
+        row[QStringLiteral("jine")] = (-*amount).toVariant();
+        row[QStringLiteral("zhaiyao")] = ReceivingPrefix + *toName + summary;
+        row[QStringLiteral("leibie")] = ExpenseKind;
+        row[QStringLiteral("account")] = from;
+        db.exec(BookingInsert, row);
+        row[QStringLiteral("jine")] = amount->toVariant();
+        row[QStringLiteral("zhaiyao")] = PayingPrefix + *fromName + summary;
+        row[QStringLiteral("leibie")] = IncomeKind;
+        row[QStringLiteral("account")] = to;
+        db.exec(BookingInsert, row);
+        tx.commit();
+        return number;
+    } catch (const DbError& e) {
+        return Result<QString>::failure(QStringLiteral("发生错误: ") + e.message());
+    }
 }
 
 Outcome deleteBooking(Database& db, const QString& number)
 {
-    Transaction tx(db);
-    const int rows = db.exec(QStringLiteral("DELETE FROM gongshizijin WHERE bianhao = :no"), {{"no", number}});
-    tx.commit();
-    return rows > 0 ? Outcome::success() : Outcome::failure(BookingGone);
+    try {
+        Transaction tx(db);
+        const int rows = db.exec(QStringLiteral("DELETE FROM gongshizijin WHERE bianhao = :no"), {{"no", number}});
+        tx.commit();
+        return rows > 0 ? Outcome::success() : Outcome::failure(BookingGone);
+    } catch (const DbError& e) {
+        return Outcome::failure(QStringLiteral("发生错误: ") + e.message());
+    }
 }
 
 // ---- balances and totals ----

@@ -5,6 +5,8 @@
 #include "data/numbering.h"
 #include "data/pos_groups.h"
 
+#include <algorithm>
+
 namespace pos {
 
 namespace {
@@ -129,6 +131,13 @@ Result<CheckoutResult> checkout(Database& db, const CheckoutRequest& r)
                      {"remark", SaleRemark},
                      {"commission", double(l.commission) / DiscountScale},
                      {"bdss", out.received.toVariant()}});
+        }
+        // Stock rows in product order, as every save takes them, so that two
+        // tills never wait on each other in a circle.
+        QList<PosLine> byProduct = out.lines;
+        std::stable_sort(byProduct.begin(), byProduct.end(),
+                         [](const PosLine& a, const PosLine& b) { return a.productNo < b.productNo; });
+        for (const PosLine& l : byProduct) {
             if (db.exec(QStringLiteral("UPDATE spinfo SET kucun = kucun - :q WHERE bianhao = :no"),
                         {{"q", double(l.quantity)}, {"no", l.productNo}}) != 1)
                 throw DbError(QStringLiteral("没有找到产品“%1”(%2)").arg(l.name, l.productNo));

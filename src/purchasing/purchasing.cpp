@@ -2,6 +2,7 @@
 
 #include "data/data_module.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace purchasing {
@@ -68,7 +69,12 @@ Result<QString> savePurchase(DataModule& dm, const QDate& documentDate, const QL
                     {{"no", number}, {"cpbh", l.productNo}, {"riqi", Dialect::date(documentDate)}, {"q", l.quantity},
                      {"price", l.price.toVariant()}, {"kind", PurchaseKind}, {"expiry", Dialect::date(l.expiry)}});
         }
-        for (const PurchaseLine& l : lines) {
+        // Products in number order: every save locks stock rows in the same
+        // order, so two tills never wait on each other in a circle.
+        QList<PurchaseLine> ordered = lines;
+        std::stable_sort(ordered.begin(), ordered.end(),
+                         [](const PurchaseLine& a, const PurchaseLine& b) { return a.productNo < b.productNo; });
+        for (const PurchaseLine& l : ordered) {
             dm.UpdateAvgPrice(l.productNo, l.quantity, l.price);
             db.exec(QStringLiteral("UPDATE spinfo SET kucun = kucun + :q WHERE bianhao = :no"),
                     {{"q", l.quantity}, {"no", l.productNo}});
@@ -172,43 +178,59 @@ QString productStatusText(const StockProductInfo& p)
 
 Outcome deletePurchaseLine(Database& db, const QString& documentNo, const QString& productNo)
 {
-    Transaction tx(db);
-    QSqlQuery q = db.query(QStringLiteral("SELECT SUM(shuliang), COUNT(*) FROM inout WHERE liushuihao = :no AND cpbh = :cpbh "
-                                          "AND leibei = :kind"),
-                           {{"no", documentNo}, {"cpbh", productNo}, {"kind", PurchaseKind}});
-    q.next();
-    if (q.value(1).toInt() == 0) {
+    try {
+        Transaction tx(db);
+        // The rows stay locked: a second till deleting the same line waits,
+        // then finds nothing and changes no stock.
+        QSqlQuery q = db.query(QStringLiteral("SELECT shuliang FROM inout WHERE liushuihao = :no AND cpbh = :cpbh AND leibei = :kind")
+                                   + db.dialect().forUpdate(),
+                               {{"no", documentNo}, {"cpbh", productNo}, {"kind", PurchaseKind}});
+        qlonglong quantity = 0;
+        int rows = 0;
+        while (q.next()) {
+            quantity += q.value(0).toLongLong();
+            ++rows;
+        }
+        q.finish();
+        if (rows == 0) {
+            tx.commit();
+            return Outcome::failure(LineGoneMessage);
+        }
+        db.exec(QStringLiteral("DELETE FROM inout WHERE liushuihao = :no AND cpbh = :cpbh AND leibei = :kind"),
+                {{"no", documentNo}, {"cpbh", productNo}, {"kind", PurchaseKind}});
+        db.exec(QStringLiteral("UPDATE spinfo SET kucun = kucun - :q WHERE bianhao = :cpbh"), {{"q", quantity}, {"cpbh", productNo}});
         tx.commit();
-        return Outcome::failure(LineGoneMessage);
+        return Outcome::success();
+    } catch (const DbError& e) {
+        return Outcome::failure(QStringLiteral("发生错误: ") + e.message());
     }
-    const qlonglong quantity = q.value(0).toLongLong();
-    q.finish();
-    db.exec(QStringLiteral("DELETE FROM inout WHERE liushuihao = :no AND cpbh = :cpbh AND leibei = :kind"),
-            {{"no", documentNo}, {"cpbh", productNo}, {"kind", PurchaseKind}});
-    db.exec(QStringLiteral("UPDATE spinfo SET kucun = kucun - :q WHERE bianhao = :cpbh"), {{"q", quantity}, {"cpbh", productNo}});
-    tx.commit();
-    return Outcome::success();
 }
 
 Outcome deleteReturn(Database& db, const QString& documentNo)
 {
-    Transaction tx(db);
-    QList<QPair<QString, qlonglong>> lines;
-    QSqlQuery q = db.query(QStringLiteral("SELECT cpbh, shuliang FROM inout WHERE liushuihao = :no AND leibei = :kind"),
-                           {{"no", documentNo}, {"kind", ReturnKind}});
-    while (q.next())
-        lines << qMakePair(q.value(0).toString(), q.value(1).toLongLong());
-    q.finish();
-    if (lines.isEmpty()) {
+    try {
+        Transaction tx(db);
+        QList<QPair<QString, qlonglong>> lines;
+        QSqlQuery q = db.query(QStringLiteral("SELECT cpbh, shuliang FROM inout WHERE liushuihao = :no AND leibei = :kind")
+                                   + db.dialect().forUpdate(),
+                               {{"no", documentNo}, {"kind", ReturnKind}});
+        while (q.next())
+            lines << qMakePair(q.value(0).toString(), q.value(1).toLongLong());
+        q.finish();
+        if (lines.isEmpty()) {
+            tx.commit();
+            return Outcome::failure(LineGoneMessage);
+        }
+        db.exec(QStringLiteral("DELETE FROM inout WHERE liushuihao = :no AND leibei = :kind"), {{"no", documentNo}, {"kind", ReturnKind}});
+        std::sort(lines.begin(), lines.end());
+        for (const auto& l : lines)
+            db.exec(QStringLiteral("UPDATE spinfo SET kucun = kucun + :q WHERE bianhao = :cpbh"),
+                    {{"q", qlonglong(std::llabs(l.second))}, {"cpbh", l.first}});
         tx.commit();
-        return Outcome::failure(LineGoneMessage);
+        return Outcome::success();
+    } catch (const DbError& e) {
+        return Outcome::failure(QStringLiteral("发生错误: ") + e.message());
     }
-    db.exec(QStringLiteral("DELETE FROM inout WHERE liushuihao = :no AND leibei = :kind"), {{"no", documentNo}, {"kind", ReturnKind}});
-    for (const auto& l : lines)
-        db.exec(QStringLiteral("UPDATE spinfo SET kucun = kucun + :q WHERE bianhao = :cpbh"),
-                {{"q", qlonglong(std::llabs(l.second))}, {"cpbh", l.first}});
-    tx.commit();
-    return Outcome::success();
 }
 
 ListQuery summary(SummaryKind kind, const std::optional<DateRange>& range, bool top10)

@@ -7,6 +7,7 @@
 #include "sales/texts.h"
 
 #include <QList>
+#include <algorithm>
 
 namespace sales {
 
@@ -44,8 +45,10 @@ QString customerOf(const QList<StoredLine>& lines)
     return {};
 }
 
-void giveStockBack(Database& db, const QList<StoredLine>& lines)
+void giveStockBack(Database& db, QList<StoredLine> lines)
 {
+    // In product order, as every save takes the stock rows.
+    std::stable_sort(lines.begin(), lines.end(), [](const StoredLine& a, const StoredLine& b) { return a.product < b.product; });
     for (const StoredLine& l : lines)
         if (!l.product.isEmpty() && l.quantity != 0)
             db.exec(QStringLiteral("UPDATE spinfo SET kucun = kucun + :q WHERE bianhao = :no"),
@@ -65,66 +68,74 @@ Outcome mayDelete(const DataModule& dm, const QString& listRight)
 
 Outcome deleteSalesDocument(Database& db, const QString& documentNo)
 {
-    Transaction tx(db);
-    const QList<StoredLine> lines = readDocument(db, documentNo);
-    if (lines.isEmpty()) {
-        tx.commit();
-        return Outcome::failure(DocumentGoneMessage);
-    }
-    const QString customer = customerOf(lines);
-    // Read before the rows go: the amount due of a credit settlement.
-    const Money due = storedAmountDue(db, documentNo);
-    giveStockBack(db, lines);
-    db.exec(QStringLiteral("DELETE FROM xf WHERE luishuihao = :no"), {{"no", documentNo}});
+    try {
+        Transaction tx(db);
+        const QList<StoredLine> lines = readDocument(db, documentNo);
+        if (lines.isEmpty()) {
+            tx.commit();
+            return Outcome::failure(DocumentGoneMessage);
+        }
+        const QString customer = customerOf(lines);
+        // Read before the rows go: the amount due of a credit settlement.
+        const Money due = storedAmountDue(db, documentNo);
+        giveStockBack(db, lines);
+        db.exec(QStringLiteral("DELETE FROM xf WHERE luishuihao = :no"), {{"no", documentNo}});
 
-    // The settlement row: this customer's, its summary anchored at the start.
-    const QString prefix = ledger::settlementSummaryPrefix(documentNo);
-    const Params match{{"kh", customer}, {"len", int(prefix.size())}, {"prefix", prefix}};
-    const QString where = QStringLiteral(" FROM khjiaofei_m WHERE kehubianhao = :kh AND SUBSTR(zhaiyao, 1, :len) = :prefix");
-    QSqlQuery q = db.query(QStringLiteral("SELECT zhaiyao, shijijine") + where, match);
-    Money effect;
-    bool found = false;
-    while (q.next()) {
-        found = true;
-        effect += ledger::accountEffect(ledger::classify(q.value(0).toString()), Money::fromVariant(q.value(1)), due);
+        // The settlement row: this customer's, its summary anchored at the start.
+        const QString prefix = ledger::settlementSummaryPrefix(documentNo);
+        const Params match{{"kh", customer}, {"len", int(prefix.size())}, {"prefix", prefix}};
+        const QString where = QStringLiteral(" FROM khjiaofei_m WHERE kehubianhao = :kh AND SUBSTR(zhaiyao, 1, :len) = :prefix");
+        QSqlQuery q = db.query(QStringLiteral("SELECT zhaiyao, shijijine") + where, match);
+        Money effect;
+        bool found = false;
+        while (q.next()) {
+            found = true;
+            effect += ledger::accountEffect(ledger::classify(q.value(0).toString()), Money::fromVariant(q.value(1)), due);
+        }
+        q.finish();
+        if (found) {
+            db.exec(QStringLiteral("DELETE") + where, match);
+            ledger::moveAccount(db, customer, -effect);
+        }
+        tx.commit();
+        return Outcome::success();
+    } catch (const DbError& e) {
+        return Outcome::failure(QStringLiteral("发生错误: ") + e.message());
     }
-    q.finish();
-    if (found) {
-        db.exec(QStringLiteral("DELETE") + where, match);
-        ledger::moveAccount(db, customer, -effect);
-    }
-    tx.commit();
-    return Outcome::success();
 }
 
 Outcome deleteCustomerReturn(Database& db, const QString& documentNo)
 {
-    Transaction tx(db);
-    const QList<StoredLine> lines = readDocument(db, documentNo);
-    if (lines.isEmpty()) {
-        tx.commit();
-        return Outcome::failure(DocumentGoneMessage);
-    }
-    const QString customer = customerOf(lines);
-    giveStockBack(db, lines);
-    db.exec(QStringLiteral("DELETE FROM xf WHERE luishuihao = :no"), {{"no", documentNo}});
+    try {
+        Transaction tx(db);
+        const QList<StoredLine> lines = readDocument(db, documentNo);
+        if (lines.isEmpty()) {
+            tx.commit();
+            return Outcome::failure(DocumentGoneMessage);
+        }
+        const QString customer = customerOf(lines);
+        giveStockBack(db, lines);
+        db.exec(QStringLiteral("DELETE FROM xf WHERE luishuihao = :no"), {{"no", documentNo}});
 
-    const Params match{{"kh", customer}, {"pz", documentNo}, {"zy", ledger::ReturnSummary}};
-    const QString where = QStringLiteral(" FROM khjiaofei_m WHERE kehubianhao = :kh AND pingzhenghao = :pz AND zhaiyao = :zy");
-    QSqlQuery q = db.query(QStringLiteral("SELECT shijijine") + where, match);
-    Money effect;
-    bool found = false;
-    while (q.next()) {
-        found = true;
-        effect += ledger::accountEffect(ledger::Kind::CustomerReturn, Money::fromVariant(q.value(0)));
+        const Params match{{"kh", customer}, {"pz", documentNo}, {"zy", ledger::ReturnSummary}};
+        const QString where = QStringLiteral(" FROM khjiaofei_m WHERE kehubianhao = :kh AND pingzhenghao = :pz AND zhaiyao = :zy");
+        QSqlQuery q = db.query(QStringLiteral("SELECT shijijine") + where, match);
+        Money effect;
+        bool found = false;
+        while (q.next()) {
+            found = true;
+            effect += ledger::accountEffect(ledger::Kind::CustomerReturn, Money::fromVariant(q.value(0)));
+        }
+        q.finish();
+        if (found) {
+            db.exec(QStringLiteral("DELETE") + where, match);
+            ledger::moveAccount(db, customer, -effect);
+        }
+        tx.commit();
+        return Outcome::success();
+    } catch (const DbError& e) {
+        return Outcome::failure(QStringLiteral("发生错误: ") + e.message());
     }
-    q.finish();
-    if (found) {
-        db.exec(QStringLiteral("DELETE") + where, match);
-        ledger::moveAccount(db, customer, -effect);
-    }
-    tx.commit();
-    return Outcome::success();
 }
 
 } // namespace sales

@@ -5,6 +5,7 @@
 #include "data/numbering.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 
 namespace sales {
@@ -333,12 +334,6 @@ Result<Settled> settle(DataModule& dm, const Draft& draft, const SettleRequest& 
         // this order, so two tills never wait on each other in a circle.
         s.documentNo = numbering::draw(db, documentSeries(dm));
         s.voucherNo = numbering::draw(db, voucherSeries(dm));
-        if (method == Method::Balance) {
-            // Only the amount taken is compared, with the balance as it is now.
-            const ledger::Account a = ledger::readAccount(db, draft.customerNo.trimmed(), true);
-            if (*received > a.balance - a.debt)
-                return Result<Settled>::failure(BalanceTooSmallMessage);
-        }
         const QString beizhu = repair ? repairRemark(draft.remark)
                                       : settlementRemark(request.settlement, method,
                                                          received->toPlainString(), draft.remark);
@@ -367,11 +362,24 @@ Result<Settled> settle(DataModule& dm, const Draft& draft, const SettleRequest& 
                                    ":bdss, :bz, :wxf, :wxxm, :wxbz, "
                                    "(SELECT AvgPrice FROM spinfo WHERE bianhao = :cpbh2))"),
                     p);
+        }
+        // Stock rows in product order, the account after them: every till
+        // takes its locks in this order, so none waits on another in a circle.
+        QList<DraftLine> byProduct = draft.lines;
+        std::stable_sort(byProduct.begin(), byProduct.end(),
+                         [](const DraftLine& a, const DraftLine& b) { return a.productNo < b.productNo; });
+        for (const DraftLine& l : byProduct) {
             // No stock row changed: the product was deleted meanwhile.
             if (db.exec(QStringLiteral("UPDATE spinfo SET kucun = kucun - :q WHERE bianhao = :no"),
                         {{"q", l.quantity}, {"no", l.productNo}})
                 == 0)
                 return Result<Settled>::failure(ProductGoneMessage.arg(l.productNo));
+        }
+        if (method == Method::Balance) {
+            // Only the amount taken is compared, with the balance as it is now.
+            const ledger::Account a = ledger::readAccount(db, draft.customerNo.trimmed(), true);
+            if (*received > a.balance - a.debt)
+                return Result<Settled>::failure(BalanceTooSmallMessage);
         }
         if (repair && draft.lines.isEmpty()) {
             // Labour only: one row without a product carries the document.
