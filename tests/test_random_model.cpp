@@ -7,10 +7,14 @@
 #include "shop_sim.h"
 #include "support/test_db.h"
 
+#include <QSemaphore>
 #include <QtTest>
+#include <thread>
 #include <cstdio>
 
 using namespace shopsim;
+
+Q_DECLARE_METATYPE(shopsim::Kind)
 
 namespace {
 
@@ -293,6 +297,8 @@ private slots:
     void foundSequences_data();
     void foundSequences();
     void shrinkingKeepsOnlyTheStepsThatMatter();
+    void secondTillDeletingTheSameFindsItGone_data();
+    void secondTillDeletingTheSameFindsItGone();
 
 private:
     // Runs the steps on a fresh database; the first disagreement, with the
@@ -380,10 +386,15 @@ void RandomModelTest::randomSequencesAgreeWithTheModel()
 void RandomModelTest::foundSequences_data()
 {
     QTest::addColumn<QStringList>("steps");
-    // Sequences that once broke the books, kept as they were shrunk.
-    QTest::newRow("placeholder-sale-then-delete") << QStringList{
-        QStringLiteral("Sale 1 2 3 4 5 6 7 8 9 10"),
-        QStringLiteral("DeleteSale 0 1 2 3 4 5 6 7 8 9")};
+    // Short sequences replayed exactly as written. A sequence that breaks the
+    // books goes here as the shrinker printed it, beside its fix.
+    // A payment, a refund out of it, the refund deleted: the money comes back
+    // to the account (a shrunk sequence from checking that the test notices
+    // a deletion that forgets the account).
+    QTest::newRow("refund deleted") << QStringList{
+        QStringLiteral("Payment 2469016027 1797085582 728098861 82277225 3359652906 2936785760 3680682274 2096364639 144629616 947382455"),
+        QStringLiteral("Refund 1361693099 2189473356 3165769104 2959392113 688064122 2462854554 826816480 3307633020 1522613227 1688129377"),
+        QStringLiteral("DeleteRefund 394728320 1931006164 3846615585 1673590293 1985460034 2842605835 1910454575 45026443 449731620 1123215816")};
 }
 
 void RandomModelTest::foundSequences()
@@ -409,6 +420,65 @@ void RandomModelTest::shrinkingKeepsOnlyTheStepsThatMatter()
     });
     QCOMPARE(kept, (QList<int>{3, 17, 18}));
     QVERIFY(calls <= 300);
+}
+
+void RandomModelTest::secondTillDeletingTheSameFindsItGone_data()
+{
+    QTest::addColumn<Kind>("kind");
+    for (Kind k : {Kind::DeletePurchaseLine, Kind::DeletePurchaseReturn, Kind::DeleteSale, Kind::DeleteCustomerReturn,
+                   Kind::DeletePayment, Kind::DeleteRefund, Kind::DeleteBooking})
+        QTest::newRow(qPrintable(kindName(k))) << k;
+}
+
+void RandomModelTest::secondTillDeletingTheSameFindsItGone()
+{
+    // The first till deletes inside a transaction it keeps open for a
+    // moment; the second deletes the same thing meanwhile and must wait and
+    // then find it gone, moving no stock or account a second time.
+    QFETCH(Kind, kind);
+    db_ = testdb::fresh(dir_);
+    DataModule dm(*db_);
+    const Shop shop = seed(dm, Day);
+    std::mt19937 rng(99);
+    QList<Kind> makers;
+    if (const auto c = creatorOf(kind)) {
+        if (const auto cc = creatorOf(*c))
+            makers << *cc;
+        makers << *c;
+    }
+    for (Kind k : makers) {
+        Applied made;
+        for (int tries = 0; tries < 50 && !made.ok; ++tries)
+            made = run(dm, shop, randomStep(rng, k), Day);
+        QVERIFY2(made.ok, qPrintable(kindName(k) + QStringLiteral(": ") + made.message));
+    }
+    Step step = randomStep(rng, kind);
+    step.r[0] = 0; // the first candidate
+    step.r[1] = 1; // never the made-up number
+    step.r[2] = 1; // a payment row, not another kind
+
+    Applied first;
+    QSemaphore deleting;
+    std::thread till([&] {
+        Database other(testdb::settings(dir_));
+        QVERIFY(other.open().ok());
+        DataModule otherDm(other);
+        const Shop otherShop = load(otherDm, Day);
+        Transaction tx(other);
+        first = run(otherDm, otherShop, step, Day);
+        deleting.release();
+        QThread::msleep(300);
+        tx.commit();
+    });
+    QVERIFY(deleting.tryAcquire(1, 20000));
+    const Applied second = run(dm, shop, step, Day);
+    till.join();
+
+    QVERIFY2(first.ok, qPrintable(first.message));
+    QCOMPARE(second.target, first.target);
+    QVERIFY2(!second.ok && !second.threw, qPrintable(second.message));
+    const QStringList wrong = checkInvariants(*db_, shop);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
 }
 
 CHENGYAN_DB_TEST_MAIN(RandomModelTest)
