@@ -1,9 +1,11 @@
 // The file name typed into the export dialog, and the list written there.
+#include "data/money.h"
 #include "fuzz_support.h"
 #include "kit/memory_table.h"
 #include "kit/table_export.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -5,6 +5,7 @@
 #include "pos/pos_query.h"
 
 #include <QRegularExpression>
+#include <climits>
 
 namespace {
 

@@ -1,5 +1,6 @@
 // rm/<name>.json, the layout of a printed list: any bytes as the file, and
 // the list printed with it when it is taken.
+#include "data/money.h"
 #include "fuzz_support.h"
 #include "kit/memory_table.h"
 #include "kit/report_layout.h"
