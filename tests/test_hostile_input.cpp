@@ -59,7 +59,9 @@ void HostileInputTest::receiptCarriesNoControlBytes()
     }
     // A blank stands for each control character: the columns keep their width.
     QCOMPARE(pos::padGbk(name, 12, true).size(), std::max<qsizetype>(12, pos::toGbk(name).size()));
-    QCOMPARE(pos::toGbk(name).size(), QStringEncoder("GBK").encode(name).size());
+    QStringEncoder gbk("GBK");
+    const QByteArray asIs = gbk.encode(name);
+    QCOMPARE(pos::toGbk(name).size(), asIs.size());
 }
 
 void HostileInputTest::portThatIsNone_data()
