@@ -24,6 +24,13 @@ QString asStored(QString v)
     return v;
 }
 
+pos::PrintSettings stored(pos::PrintSettings s)
+{
+    for (QString* t : {&s.printer, &s.footer1, &s.footer2, &s.title1, &s.title2})
+        *t = asStored(*t);
+    return s;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -39,10 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(again.serialize() == once);
         const pos::PrintSettings s = pos::PrintSettings::read(ini);
         FUZZ_CHECK(sameSettings(s, pos::PrintSettings::read(again)));
-        // Saving the settings keeps every other key of the file.
+        // Saving the settings as read gives them back (as one line can hold them).
         pos::IniFile saved = ini;
         s.write(saved);
-        FUZZ_CHECK(sameSettings(s, pos::PrintSettings::read(pos::IniFile::parse(saved.serialize()))));
+        FUZZ_CHECK(sameSettings(stored(s), pos::PrintSettings::read(pos::IniFile::parse(saved.serialize()))));
         // The history summary either takes the format or refuses it.
         if (const auto format = pos::HistoryFormat::parse(s.historyFormat))
             (void)format->apply({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")});
@@ -64,9 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     pos::IniFile ini = pos::IniFile::parse(QByteArray::fromStdString(in.ConsumeRemainingBytesAsString()));
     s.write(ini);
     const pos::PrintSettings back = pos::PrintSettings::read(pos::IniFile::parse(ini.serialize()));
-    pos::PrintSettings expected = s;
-    for (QString* t : {&expected.printer, &expected.footer1, &expected.footer2, &expected.title1, &expected.title2})
-        *t = asStored(*t);
+    pos::PrintSettings expected = stored(s);
     expected.historyFormat = back.historyFormat; // not written by the window
     if (!sameSettings(expected, back)) {
         fuzz::show("footer1 typed", s.footer1);

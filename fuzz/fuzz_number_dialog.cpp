@@ -1,11 +1,11 @@
 // The number dialog of the counter sale: quantity, percentage and price
-// texts. Checked against a reading written here from the dialog's rules.
+// texts. Checked against a reading written here from the dialog's rules:
+// whole quantities up to a million either way, prices up to 100 million yuan.
 #include "data/money.h"
 #include "fuzz_support.h"
 #include "pos/pos_query.h"
 
 #include <QRegularExpression>
-#include <climits>
 
 namespace {
 
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(trimmed.toInt() != 0);
     }
     if (n)
-        FUZZ_CHECK(quantity == (*n != 0 && *n >= INT_MIN && *n <= INT_MAX));
+        FUZZ_CHECK(quantity == (*n != 0 && *n >= -1'000'000 && *n <= 1'000'000));
 
     const bool percentage = pos::numberAccepted(pos::NumberMode::Percentage, t);
     if (percentage)
@@ -42,6 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const bool price = pos::numberAccepted(pos::NumberMode::Price, t);
     const std::optional<Money> m = Money::parse(trimmed);
-    FUZZ_CHECK(price == (m && !m->isZero()));
+    FUZZ_CHECK(price == (m && !m->isZero() && m->abs() <= Money::fromYuan(100'000'000)));
     return 0;
 }
