@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The search finds exactly the products with the text in one of their
     // fields; wildcards typed are taken as nothing, never as "anything".
     QString wanted = typed.trimmed();
-    wanted.remove(QLatin1Char('%')).remove(QLatin1Char('_')).remove(QLatin1Char('\\'));
+    wanted.remove(QLatin1Char('%')).remove(QLatin1Char('_')).remove(QLatin1Char('\\')).remove(QChar(0));
     const QList<pos::ProductHit> hits = pos::searchProducts(db, typed);
     int expected = 0;
     if (!wanted.isEmpty())

@@ -55,8 +55,9 @@ QString fold(QString s)
 }
 
 // Rows whose text columns hold the text, letters A-Z in any case.
-int containing(const QString& text)
+int containing(QString text)
 {
+    text.remove(QChar(0)); // a NUL stands for nothing
     int n = 0;
     for (const Row& r : Rows)
         n += fold(QString::fromUtf16(r.no)).contains(fold(text))
@@ -111,9 +112,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (t.isEmpty()) {
         FUZZ_CHECK(model.totalRows() == RowCount);
     } else if (column <= 1) {
+        QString wanted = t;
+        wanted.remove(QChar(0));
         int expected = 0;
         for (const Row& r : Rows)
-            expected += fold(QString::fromUtf16(column == 0 ? r.no : r.name)).contains(fold(t)) ? 1 : 0;
+            expected += fold(QString::fromUtf16(column == 0 ? r.no : r.name)).contains(fold(wanted)) ? 1 : 0;
         if (model.totalRows() != expected)
             fuzz::show("filter", t);
         FUZZ_CHECK(model.totalRows() == expected);

@@ -2,9 +2,14 @@
 // would go wrong again without its mend.
 #include "data/connection_settings.h"
 #include "data/database.h"
+#include "kit/list_model.h"
+#include "kit/memory_table.h"
+#include "kit/table_export.h"
+#include "pos/pos_sale.h"
 #include "pos/pos_settings.h"
 #include "pos/receipt.h"
 #include "pos_fixture.h"
+#include "support/test_db.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +24,8 @@ private slots:
     void receiptCarriesNoControlBytes();
     void portThatIsNone_data();
     void portThatIsNone();
+    void nulInSearches();
+    void nulInExportName();
 };
 
 void HostileInputTest::iniLineWithoutKey()
@@ -87,5 +94,39 @@ void HostileInputTest::portThatIsNone()
     QVERIFY2(o.message().contains(QStringLiteral("端口")), qPrintable(o.message()));
 }
 
-QTEST_GUILESS_MAIN(HostileInputTest)
+void HostileInputTest::nulInSearches()
+{
+    // SQLite ended the pattern at the NUL, leaving "%": every row matched.
+    QTemporaryDir dir;
+    std::unique_ptr<Database> db = testdb::prepared(dir);
+    db->exec(QStringLiteral("INSERT INTO spinfo (bianhao, mingcheng, tiaoxingma) VALUES ('CP1', '中性笔', '690'), "
+                            "('CP2', '橡皮', '691')"));
+    const QString nul(1, QChar(0));
+    QCOMPARE(pos::searchProducts(*db, nul).size(), 0);
+    QCOMPARE(pos::searchProducts(*db, QStringLiteral("橡") + nul).size(), 1);
+
+    kit::ListModel m(*db, {{QStringLiteral("bianhao"), QStringLiteral("编号")},
+                           {QStringLiteral("mingcheng"), QStringLiteral("名称")}});
+    QVERIFY(m.setQuery(QStringLiteral("SELECT bianhao, mingcheng FROM spinfo")).ok());
+    QVERIFY(m.setColumnFilter(1, QStringLiteral("笔") + nul + nul).ok());
+    QCOMPARE(m.totalRows(), 1);
+    m.clearColumnFilters();
+    QCOMPARE(m.quickFilter(nul + QStringLiteral("皮")), kit::QuickFilterResult::Filtered);
+    QCOMPARE(m.totalRows(), 1);
+}
+
+void HostileInputTest::nulInExportName()
+{
+    // The file was written under the name cut at the NUL, and reported done.
+    QTemporaryDir dir;
+    kit::MemoryTable t({{QStringLiteral("bianhao"), QStringLiteral("编号")}});
+    t.addRow({QStringLiteral("CP1")});
+    const QString path = dir.path() + QStringLiteral("/a") + QChar(0) + QStringLiteral("b.csv");
+    const Outcome o = kit::exportTable(t, kit::ExportFormat::Csv, path);
+    QVERIFY(!o.ok());
+    QVERIFY(!o.message().isEmpty());
+    QVERIFY(QDir(dir.path()).isEmpty());
+}
+
+CHENGYAN_DB_TEST_MAIN(HostileInputTest)
 #include "test_hostile_input.moc"
