@@ -42,6 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Outcome o = kit::exportTable(table, format, path);
     const QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     if (o) {
+        if (left.size() != 1)
+            fuzz::show("written", left.join(QLatin1Char('|')));
         FUZZ_CHECK(left.size() == 1);
         FUZZ_CHECK(QFileInfo(path).isFile() && QFileInfo(path).size() > 0);
     } else {
@@ -50,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(left.isEmpty());
         FUZZ_CHECK(!o.message().isEmpty());
     }
+    // Not QDir::filePath: a name starting with ':' would be taken as a resource.
     for (const QString& f : left)
-        QFile::remove(QDir(dir.path()).filePath(f));
+        QFile::remove(dir.path() + QLatin1Char('/') + f);
     return 0;
 }
