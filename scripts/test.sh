@@ -49,3 +49,19 @@ fi
 export QT_QPA_PLATFORM=offscreen
 cd build
 ctest --output-on-failure -j "$(nproc)" --timeout 600
+cd "$root"
+
+# Hostile input: the whole suite again under AddressSanitizer and
+# UndefinedBehaviorSanitizer (with the same servers), then every fuzz target
+# for a short while. CHENGYAN_SANITIZE=0 skips this on a developer's
+# machine; CI always runs it.
+if [[ ${CI:-} == true || ${CHENGYAN_SANITIZE:-1} != 0 ]]; then
+  started=$(date +%s)
+  scripts/build_asan.sh
+  scripts/check_packages.sh scripts/packages.txt build-asan/CMakeCache.txt
+  export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp:print_suppressions=0"
+  (cd build-asan && ctest --output-on-failure -j "$(nproc)" --timeout 1800)
+  scripts/fuzz.sh
+  echo "sanitizer stage: $(( $(date +%s) - started ))s"
+fi

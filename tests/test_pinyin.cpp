@@ -72,6 +72,9 @@ void TestPinyin::headOfText_data()
     // Characters GBK cannot write: the encoder's '?' stand-in must not show,
     // while a real '?' does, and the text after them still counts.
     QTest::newRow("emoji between letters") << u"a😀b"_s << u"ab"_s;
+    // Only the first of several was caught once.
+    QTest::newRow("several characters GBK lacks") << u"a😀😀ก笔ก"_s << u"ab"_s;
+    QTest::newRow("replacement characters") << u"\uFFFD\uFFFD\uFFFD"_s << QString();
     QTest::newRow("Thai then real question mark") << u"ก?笔"_s << u"?b"_s;
     QTest::newRow("lone surrogate") << (u"a"_s + QChar(0xD800) + u"本"_s) << u"ab"_s;
 }

@@ -141,6 +141,13 @@ void PosRulesTest::numberChecks_data()
     QTest::newRow("quantity 0") << 0 << "0" << false;
     QTest::newRow("quantity letters") << 0 << "abc" << false;
     QTest::newRow("quantity 1.5") << 0 << "1.5" << false;
+    // Beyond these a line's amount no longer fits.
+    QTest::newRow("quantity at the bound") << 0 << "-1000000" << true;
+    QTest::newRow("quantity past the bound") << 0 << "1000001" << false;
+    QTest::newRow("quantity largest int") << 0 << "2147483647" << false;
+    QTest::newRow("price at the bound") << 2 << "-100000000" << true;
+    QTest::newRow("price past the bound") << 2 << "100000000.01" << false;
+    QTest::newRow("price largest amount") << 2 << "92233720368546" << false;
     QTest::newRow("percent 1") << 1 << "1" << false;
     QTest::newRow("percent 2") << 1 << "2" << true;
     QTest::newRow("percent 99") << 1 << "99" << true;

@@ -41,6 +41,10 @@ void ValuesTest::moneyParse_data()
     QTest::newRow("negative") << "-3.5" << true << -35000LL;
     QTest::newRow("spaces and grouping") << " 1,234.50 " << true << 12345000LL;
     QTest::newRow("currency sign") << "￥8.00" << true << 80000LL;
+    QTest::newRow("negative as the grid shows it") << "-￥1,234.50" << true << -12345000LL;
+    QTest::newRow("sign after the currency sign") << "￥-8" << true << -80000LL;
+    QTest::newRow("two signs") << "-￥-8" << false << 0LL;
+    QTest::newRow("sign and currency sign only") << "-￥" << false << 0LL;
     QTest::newRow("leading point") << ".5" << true << 5000LL;
     QTest::newRow("empty") << "" << false << 0LL;
     QTest::newRow("letters") << "12a" << false << 0LL;

@@ -29,6 +29,7 @@ ConnectionSettings ConnectionSettings::forDataDir(const QString& dataDir)
     if (engine == QLatin1String("postgresql") || engine == QLatin1String("postgres")) {
         s.engine = Engine::Postgres;
         s.host = file.value(QStringLiteral("host"), s.host).toString();
+        // Text that is no whole number reads as 0, which opening refuses.
         s.port = file.value(QStringLiteral("port"), s.port).toInt();
         s.databaseName = file.value(QStringLiteral("name"), s.databaseName).toString();
         s.user = file.value(QStringLiteral("user")).toString();

@@ -55,6 +55,11 @@ Outcome Database::open()
         db.setDatabaseName(settings_.sqliteFile);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
     } else {
+        // A port that is not one (garbled text reads as 0) would let the
+        // driver fall back to its default server without a word.
+        if (settings_.port < 1 || settings_.port > 65535)
+            return Outcome::failure(QStringLiteral("无法打开数据库“%1”：端口应为 1 到 65535 之间的整数")
+                                        .arg(settings_.describe()));
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName_);
         db.setHostName(settings_.host);
         db.setPort(settings_.port);

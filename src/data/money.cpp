@@ -61,16 +61,24 @@ std::optional<Money> Money::parse(const QString& text)
 {
     QString s = text.trimmed();
     s.remove(QLatin1Char(','));
+    // One sign, before the currency sign as the grid writes a negative
+    // amount ("-￥1,234.50") or after it.
+    bool negative = false;
+    bool signSeen = false;
+    auto takeSign = [&] {
+        if (!signSeen && !s.isEmpty() && (s[0] == QLatin1Char('-') || s[0] == QLatin1Char('+'))) {
+            negative = s[0] == QLatin1Char('-');
+            signSeen = true;
+            s.remove(0, 1);
+        }
+    };
+    takeSign();
     if (s.startsWith(QStringLiteral("￥")))
         s.remove(0, 1);
+    takeSign();
     if (s.isEmpty())
         return std::nullopt;
-    bool negative = false;
     int i = 0;
-    if (s[0] == QLatin1Char('-') || s[0] == QLatin1Char('+')) {
-        negative = s[0] == QLatin1Char('-');
-        i = 1;
-    }
     qint64 whole = 0;
     qint64 frac = 0;
     int fracDigits = 0;

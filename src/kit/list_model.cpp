@@ -39,6 +39,10 @@ QString containsPattern(const QString& text)
     QString escaped;
     escaped.reserve(text.size() + 2);
     for (const QChar c : text) {
+        // SQLite ends a pattern at a NUL (leaving "%", every row) and
+        // PostgreSQL refuses one: it stands for nothing.
+        if (c.isNull())
+            continue;
         if (c == QLatin1Char('!') || c == QLatin1Char('%') || c == QLatin1Char('_'))
             escaped += QLatin1Char('!');
         escaped += c;

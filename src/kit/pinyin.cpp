@@ -116,8 +116,9 @@ QString headOfGbk(const QByteArray& gbk)
 QString head(const QString& text)
 {
     // Each character is encoded alone: the encoder writes '?' for one that
-    // GBK lacks, and a '?' of that kind must not reach the code. The error
-    // flag outlives resetState(), so a failed character costs a new encoder.
+    // GBK lacks, and a '?' of that kind must not reach the code. Its error
+    // flag cannot tell (it stays set, and a replaced encoder stops setting
+    // it), but no GBK sequence holds the byte '?' except '?' itself.
     QStringEncoder encoder("GBK");
     QByteArray gbk;
     const QStringView view(text);
@@ -132,9 +133,7 @@ QString head(const QString& text)
             continue;
         }
         const QByteArray bytes = encoder.encode(view.mid(i, length));
-        if (encoder.hasError())
-            encoder = QStringEncoder("GBK");
-        else
+        if (!bytes.contains('?') || view[i] == QLatin1Char('?'))
             gbk += bytes;
         i += length;
     }

@@ -631,6 +631,9 @@ Outcome exportTable(const TableSource& source, ExportFormat format, const QStrin
 {
     if (path.trimmed().isEmpty())
         return Outcome::failure(QStringLiteral("没有指定导出的文件名。"));
+    // The system would cut the name at the first NUL and write elsewhere.
+    if (path.contains(QChar(0)))
+        return Outcome::failure(cantWrite(path, QStringLiteral("文件名中有不能用的字符")));
     const QFileInfo target(path);
     if (!target.absoluteDir().exists())
         return Outcome::failure(cantWrite(path, QStringLiteral("文件夹不存在")));

@@ -74,7 +74,7 @@ bool numberAccepted(NumberMode mode, const QString& text)
     switch (mode) {
     case NumberMode::Quantity: {
         const int v = t.toInt(&ok);
-        return ok && v != 0;
+        return ok && v != 0 && v >= -MaxDialogQuantity && v <= MaxDialogQuantity;
     }
     case NumberMode::Percentage: {
         const int v = t.toInt(&ok);
@@ -82,7 +82,7 @@ bool numberAccepted(NumberMode mode, const QString& text)
     }
     case NumberMode::Price: {
         const std::optional<Money> m = Money::parse(t);
-        return m && !m->isZero();
+        return m && !m->isZero() && m->abs() <= Money::fromYuan(MaxDialogPriceYuan);
     }
     }
     return false;

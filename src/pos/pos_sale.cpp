@@ -105,8 +105,9 @@ std::optional<PosLine> productByBarcode(Database& db, const QString& barcode)
 QList<ProductHit> searchProducts(Database& db, const QString& text, int limit)
 {
     QString t = text.trimmed();
-    // Wildcards typed by the user are plain characters here.
-    t.remove(QLatin1Char('%')).remove(QLatin1Char('_')).remove(QLatin1Char('\\'));
+    // Wildcards typed by the user are plain characters here. The engine
+    // ends a pattern at a NUL, which would leave "%": every product.
+    t.remove(QLatin1Char('%')).remove(QLatin1Char('_')).remove(QLatin1Char('\\')).remove(QChar(0));
     QList<ProductHit> hits;
     if (t.isEmpty())
         return hits;

@@ -58,6 +58,8 @@ IniFile IniFile::parse(const QByteArray& bytes)
         if (eq <= 0 || ini.sections_.isEmpty())
             continue;
         const QString key = line.left(eq).trimmed();
+        if (key.isEmpty())
+            continue; // " =x" names no key, and would not read back once saved
         QString value = line.mid(eq + 1);
         // Only the line break is cut; blanks inside the value are kept, and
         // the blanks after "=" as written by hand are dropped.

@@ -130,11 +130,16 @@ void saveReceiptColumns(Database& db, const QString& layout, const QList<Receipt
 
 QByteArray toGbk(const QString& text)
 {
+    // The printer takes control bytes as commands (ESC p opens the drawer,
+    // GS V cuts): a product name or a settings text must never send one.
+    QString plain = text;
+    for (QChar& c : plain)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QLatin1Char(' ');
     QStringEncoder enc("GBK");
     if (!enc.isValid())
-        return text.toLocal8Bit();
-    QByteArray b = enc.encode(text);
-    return b;
+        return plain.toLocal8Bit();
+    return enc.encode(plain);
 }
 
 QByteArray padGbk(const QString& text, int width, bool leftAlign)

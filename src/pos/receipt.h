@@ -43,6 +43,7 @@ QString saleFieldLabel(const QString& field);
 // GBK bytes of text, filled with blanks to width bytes (left aligned or
 // right aligned); a longer text is kept whole.
 QByteArray padGbk(const QString& text, int width, bool leftAlign);
+// Control characters (below U+0020, and U+007F) become blanks.
 QByteArray toGbk(const QString& text);
 
 struct ReceiptInput {

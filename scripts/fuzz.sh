@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Runs every fuzz target of build-asan/ for a while (default 25 s each;
+# CHENGYAN_FUZZ_SECONDS or the first argument for longer, further arguments
+# name the targets). Starts from the kept inputs in fuzz/corpus/<target>/;
+# a crash, leak, sanitizer report or hang fails the run and leaves the
+# input in build-asan/fuzz-findings/<target>/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+seconds=${1:-${CHENGYAN_FUZZ_SECONDS:-25}}
+shift || true
+targets=("$@")
+if ((${#targets[@]} == 0)); then
+  for d in fuzz/corpus/*/; do targets+=("$(basename "$d")"); done
+fi
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp:print_suppressions=0"
+failed=()
+for t in "${targets[@]}"; do
+  bin=build-asan/fuzz/$t
+  [[ -x $bin ]] || { echo "fuzz target $t is not built ($bin)" >&2; exit 1; }
+  work=$(mktemp -d /tmp/chengyan-fuzz-$t.XXXXXX)
+  findings=build-asan/fuzz-findings/$t
+  mkdir -p "$findings"
+  echo "== $t: ${seconds}s"
+  # New inputs go to the scratch folder; the kept ones are only read.
+  if "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+      -artifact_prefix="$findings/" "$work" "fuzz/corpus/$t" >"$findings/log" 2>&1; then
+    grep -E '^stat::number_of_executed_units|^stat::new_units_added' "$findings/log" | sed "s/^/   /"
+  else
+    echo "   FAILED; the input is in $findings/, the log:" >&2
+    tail -n 60 "$findings/log" >&2
+    failed+=("$t")
+  fi
+  rm -rf "$work"
+done
+if ((${#failed[@]})); then
+  echo "fuzz targets that failed: ${failed[*]}" >&2
+  exit 1
+fi
+echo "fuzz: ${#targets[@]} targets ran ${seconds}s each without a fault"
