@@ -1,0 +1,1 @@
+chengyan_db_test(test_demo_data)
