@@ -225,11 +225,14 @@ void DemoDataTest::tradeEndsTodayAndNotBefore()
     // that day's trade, and nothing lies in the future.
     const QString today = Today.toString(Qt::ISODate);
     const QString first = Today.addDays(-(maintenance::DemoOptions{}.days - 1)).toString(Qt::ISODate);
+    // Refunds are rare; everything else happens every month.
     for (const char* table : {"xf", "inout", "khjiaofei_m", "tuixianjin", "gongshizijin"}) {
         const QString t = QString::fromLatin1(table);
         const QDate last = demo_->scalar(QStringLiteral("SELECT max(riqi) FROM %1").arg(t)).toDate();
         const QDate earliest = demo_->scalar(QStringLiteral("SELECT min(riqi) FROM %1").arg(t)).toDate();
-        QVERIFY2(last <= Today && last >= Today.addDays(-31), qPrintable(t));
+        QVERIFY2(last <= Today, qPrintable(t));
+        if (t != QLatin1String("tuixianjin"))
+            QVERIFY2(last >= Today.addDays(-31), qPrintable(t));
         QVERIFY2(earliest >= QDate::fromString(first, Qt::ISODate), qPrintable(t));
     }
     QCOMPARE(demo_->scalar(QStringLiteral("SELECT max(riqi) FROM xf")).toDate(), Today);

@@ -98,6 +98,8 @@ void DemoSwitchWindowTest::firstUseBuildsThenSwitchesThereAndBack()
     QVERIFY(QFile::exists(demoFile));
     QCOMPARE(ctx().dm.db().settings().sqliteFile, demoFile);
     QCOMPARE(main.windowTitle(), caption + QStringLiteral("  [演示数据, 学习模式]"));
+    // The other windows' titles end with the same name, suffix included.
+    QCOMPARE(QGuiApplication::applicationDisplayName(), main.windowTitle());
     QVERIFY(action("useSampleDatabase")->isChecked());
     QVERIFY(!action("useUserDatabase")->isChecked());
     QVERIFY(main.demoMode());
@@ -119,6 +121,7 @@ void DemoSwitchWindowTest::firstUseBuildsThenSwitchesThereAndBack()
     QCOMPARE(back.pending(), 0);
     QCOMPARE(ctx().dm.db().settings().sqliteFile, userFile);
     QCOMPARE(main.windowTitle(), caption);
+    QCOMPARE(QGuiApplication::applicationDisplayName(), caption);
     QVERIFY(action("useUserDatabase")->isChecked());
     QVERIFY(!main.demoMode());
     QCOMPARE(messages_->lastText(), QStringLiteral("当前使用用户数据库!"));

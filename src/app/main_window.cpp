@@ -15,6 +15,7 @@
 #include "maintenance/maintenance_windows.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -353,7 +354,11 @@ void MainWindow::runFirstShow()
 
 void MainWindow::showIdentity()
 {
-    setWindowTitle(ctx_.brand.info.caption() + (demoMode_ ? maintenance::DemoCaptionSuffix : QString()));
+    const QString caption = ctx_.brand.info.caption() + (demoMode_ ? maintenance::DemoCaptionSuffix : QString());
+    // Every window's title ends with the program's name; in learning mode
+    // with the suffix, so that no window can be taken for the shop's data.
+    QApplication::setApplicationDisplayName(caption);
+    setWindowTitle(caption);
     if (auto* pane = findChild<QLabel*>(QStringLiteral("statusPane")))
         pane->setText(ctx_.brand.info.statusText());
 }

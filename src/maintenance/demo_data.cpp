@@ -89,7 +89,7 @@ const std::vector<Group>& catalogue()
         {"书写工具",
          {{"中性笔", "支", 150, 600, {"0.38mm", "0.5mm", "0.7mm"}, {"黑色", "蓝色", "红色"}, {"晨光", "得力", "真彩", "斑马", "百乐"}},
           {"圆珠笔", "支", 100, 400, {"0.5mm", "0.7mm"}, {"黑色", "蓝色", "红色"}, {"晨光", "得力", "白雪"}},
-          {"铅笔", "支", 50, 300, {"HB", "2B", "2H", "4B"}, {"12支装", "单支"}, {"中华", "马利", "施德楼"}},
+          {"铅笔", "支", 50, 300, {"HB", "2B", "2H", "4B"}, {"六角杆", "三角杆"}, {"中华", "马利", "施德楼"}},
           {"自动铅笔", "支", 400, 2800, {"0.3mm", "0.5mm", "0.7mm"}, {"黑杆", "白杆"}, {"晨光", "百乐", "斑马"}},
           {"钢笔", "支", 1500, 9800, {"明尖", "暗尖", "EF尖"}, {"黑色", "蓝色"}, {"英雄", "百乐"}},
           {"记号笔", "支", 200, 800, {"单头", "双头"}, {"黑色", "红色", "蓝色"}, {"晨光", "得力", "白雪"}},
@@ -263,9 +263,18 @@ private:
                 c.mobile = QStringLiteral("13%1%2").arg(rng_.between(5, 9)).arg(rng_.between(10000000, 99999999));
             else
                 c.phone = QStringLiteral("0571-8%1").arg(rng_.between(1000000, 9999999));
-            if (!person && rng_.chance(50))
-                c.otherContact = QStringLiteral("联系人：") + staffNames_.at(rng_.between(0, int(staffNames_.size()) - 1)).left(1) +
-                                 QStringLiteral("老师");
+            if (!person && rng_.chance(60)) {
+                static const QStringList surnames = {QStringLiteral("王"), QStringLiteral("李"), QStringLiteral("张"),
+                                                     QStringLiteral("刘"), QStringLiteral("陈"), QStringLiteral("周")};
+                const bool school = name.contains(QStringLiteral("学")) || name.contains(QStringLiteral("幼儿园")) ||
+                                    name.contains(QStringLiteral("培训"));
+                const bool firm = name.contains(QStringLiteral("公司")) || name.contains(QStringLiteral("超市")) ||
+                                  name.contains(QStringLiteral("部")) || name.contains(QStringLiteral("所"));
+                c.otherContact = QStringLiteral("联系人：") + rng_.pick(surnames) +
+                                 (school ? QStringLiteral("老师") : firm ? QStringLiteral("经理") : QStringLiteral("主任"));
+            }
+            if (!person && rng_.chance(30))
+                c.memo = QStringLiteral("月底对账");
             customers_ << need(customers::create(dm_, c), "客户");
             customerNames_ << name;
         }
@@ -275,15 +284,21 @@ private:
             const QString group = need(masterdata::addCategory(db_, QString(), QString::fromUtf8(g.name)), "分类");
             for (const Kind& k : g.kinds) {
                 const QString leaf = need(masterdata::addCategory(db_, group, QString::fromUtf8(k.name)), "分类");
-                // Every brand and model once, with one of the specs each.
-                for (const char* brand : k.brands)
-                    for (const char* model : k.models) {
-                        if (!rng_.chance(80))
+                // Nearly every brand and model, with one of the specs each. The
+                // models run from small to large and the brands from plain to
+                // dear, so prices rise along both as on a real shelf.
+                const int brands = int(k.brands.size()), models = int(k.models.size());
+                for (int b = 0; b < brands; ++b)
+                    for (int m = 0; m < models; ++m) {
+                        if (!rng_.chance(92))
                             continue;
                         const char* spec = rng_.pick(k.specs);
-                        addProduct(leaf, QString::fromUtf8(brand) + QString::fromUtf8(k.name), QString::fromUtf8(model),
-                                   QString::fromUtf8(spec), QString::fromUtf8(k.unit), rng_.between(k.minFen, k.maxFen),
-                                   true, k.expires, ++serial);
+                        const int step = (k.maxFen - k.minFen) / 100;
+                        const int fen = k.minFen + step * (15 + 55 * m / std::max(1, models - 1) +
+                                                           25 * b / std::max(1, brands - 1) + rng_.between(0, 5));
+                        addProduct(leaf, QString::fromUtf8(k.brands[size_t(b)]) + QString::fromUtf8(k.name),
+                                   QString::fromUtf8(k.models[size_t(m)]), QString::fromUtf8(spec),
+                                   QString::fromUtf8(k.unit), fen, true, k.expires, ++serial);
                     }
             }
         }
@@ -634,11 +649,12 @@ private:
             restock();
         if (d % 17 == 9)
             purchaseReturn();
-        if (!sunday) {
-            const int documents = rng_.between(1, 3);
+        {
+            // Offices and schools are closed on Sundays: fewer documents.
+            const int documents = sunday ? rng_.between(0, 1) : rng_.between(1, 3);
             for (int i = 0; i < documents; ++i)
                 salesDocument(sales::Mode::Sale);
-            if (rng_.chance(30))
+            if (rng_.chance(sunday ? 15 : 30))
                 salesDocument(sales::Mode::Repair);
         }
         counterSales(rng_.between(sunday ? 10 : 5, sunday ? 18 : 12));
