@@ -2,6 +2,7 @@
 // with itself the way a real shop's data does, the same options must give
 // the same rows, and switching to it and back must never leave the program
 // without the shop's own database.
+#include "app/admin_tool.h"
 #include "data/customer_ledger.h"
 #include "data/data_module.h"
 #include "data/database.h"
@@ -16,6 +17,7 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTextStream>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -64,6 +66,7 @@ private slots:
     void tradeEndsTodayAndNotBefore();
     void sameOptionsGiveTheSameDatabase();
     void aFailedBuildLeavesNoFile();
+    void adminToolRebuildsTheDemonstrationFileOnly();
 
     void switchThereAndBack();
     void refusedDemonstrationFilesKeepTheShopDatabase_data();
@@ -273,6 +276,31 @@ void DemoDataTest::aFailedBuildLeavesNoFile()
 
     QVERIFY(!maintenance::buildDemoDatabase(dir_.filePath(QStringLiteral("none.db")), {Today, 0}).ok());
     QVERIFY(!QFile::exists(dir_.filePath(QStringLiteral("none.db"))));
+}
+
+void DemoDataTest::adminToolRebuildsTheDemonstrationFileOnly()
+{
+    QTemporaryDir dataDir;
+    const QString file = maintenance::demoDatabaseFile(dataDir.path());
+    QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+    {
+        QFile damaged(file);  // an old file that no longer opens is replaced
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write("broken");
+    }
+    QString input, output, errors;
+    QTextStream in(&input), out(&output), err(&errors);
+    QCOMPARE(runAdminTool({QStringLiteral("demo"), QStringLiteral("--data-dir"), dataDir.path()}, in, out, err), 0);
+    QVERIFY2(output.contains(file), qPrintable(output + errors));
+    Database db(ConnectionSettings::sqlite(file));
+    QVERIFY(db.open().ok());
+    QVERIFY(testdb::count(db, QStringLiteral("spinfo")) >= 200);
+    // The shop's own database is neither made nor touched.
+    QVERIFY(!QFile::exists(ConnectionSettings::sqliteFileIn(dataDir.path())));
+
+    QCOMPARE(runAdminTool({QStringLiteral("demo"), QStringLiteral("--data-dir"), dataDir.filePath(QStringLiteral("nowhere"))},
+                          in, out, err),
+             1);
 }
 
 void DemoDataTest::switchThereAndBack()

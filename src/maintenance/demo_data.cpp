@@ -486,7 +486,7 @@ private:
         const int roll = rng_.between(1, 100);
         if (roll <= 55) {
             r.settlement = sales::Settlement::Full;
-        } else if (roll <= 75) {
+        } else if (roll <= 78) {
             r.settlement = sales::Settlement::Discount;
             // The odd fen and a little more are let go.
             const qint64 wholeYuan = due.units() / Money::Scale;
@@ -570,7 +570,7 @@ private:
         accounts::MoneyEntry e;
         e.date = day_;
         e.staffNo = staff_[0];
-        if (!debts.empty() && rng_.chance(75)) {
+        if (!debts.empty() && rng_.chance(60)) {
             const auto& [customer, debt] = rng_.pick(debts);
             e.customerNo = customer;
             const Money paid = rng_.chance(60) ? debt : Money::fromYuan(std::max<qint64>(1, debt.units() / Money::Scale / 2));
@@ -660,7 +660,7 @@ private:
         counterSales(rng_.between(sunday ? 10 : 5, sunday ? 18 : 12));
         if (d % 9 == 5)
             customerReturn();
-        if (d % 4 == 2)
+        if (d % 3 == 1)
             payment();
         if (d % 23 == 20)
             cashRefund();
