@@ -395,7 +395,9 @@ private:
     {
         QList<purchasing::PurchaseLine> lines;
         for (const Product& p : products_) {
-            if (!p.stocked || stockOf(p.number) > p.bottom * 2)
+            // A few products are reordered late, so the stock alerts have rows.
+            const bool late = (&p - products_.data()) % 20 == 7;
+            if (!p.stocked || stockOf(p.number) > (late ? 1 : p.bottom * 2))
                 continue;
             purchasing::PurchaseLine l;
             l.productNo = p.number;
@@ -427,10 +429,14 @@ private:
     }
 
     // ---- sales ----
+    // Cheap things sell more often than dear ones: the cheaper of two
+    // products drawn at random.
     const Product& saleableProduct(int quantity)
     {
         for (;;) {
-            const Product& p = rng_.pick(products_);
+            const Product& a = rng_.pick(products_);
+            const Product& b = rng_.pick(products_);
+            const Product& p = b.price < a.price ? b : a;
             if (!p.stocked || stockOf(p.number) >= quantity)
                 return p;
         }
