@@ -65,6 +65,7 @@ private slots:
     void everyKindOfRowIsThere();
     void tradeEndsTodayAndNotBefore();
     void sameOptionsGiveTheSameDatabase();
+    void todayIsTheLocalDate();
     void aFailedBuildLeavesNoFile();
     void adminToolRebuildsTheDemonstrationFileOnly();
 
@@ -261,6 +262,17 @@ void DemoDataTest::sameOptionsGiveTheSameDatabase()
     Database third(ConnectionSettings::sqlite(later));
     QVERIFY(third.open().ok());
     QCOMPARE(third.scalar(QStringLiteral("SELECT max(riqi) FROM xf")).toDate(), Today.addDays(30));
+}
+
+void DemoDataTest::todayIsTheLocalDate()
+{
+    const QString file = dir_.filePath(QStringLiteral("local.db"));
+    maintenance::DemoOptions o;
+    o.days = 2;
+    QVERIFY(maintenance::buildDemoDatabase(file, o).ok());
+    Database db(ConnectionSettings::sqlite(file));
+    QVERIFY(db.open().ok());
+    QCOMPARE(db.scalar(QStringLiteral("SELECT max(riqi) FROM xf")).toDate(), QDate::currentDate());
 }
 
 void DemoDataTest::aFailedBuildLeavesNoFile()

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QProgressDialog>
@@ -27,6 +28,7 @@ private slots:
     void firstUseBuildsThenSwitchesThereAndBack();
     void refusedSwitchChangesNothing();
     void leavingTheLoginAfterASwitchEndsTheProgram();
+    void lostShopDatabaseEndsTheProgram();
 
 private:
     void startAsAdministrator();
@@ -175,11 +177,42 @@ void DemoSwitchWindowTest::leavingTheLoginAfterASwitchEndsTheProgram()
     }});
     action("useSampleDatabase")->trigger();
     QCOMPARE(leave.pending(), 0);
+    QVERIFY(quit_);
     // The home panel is not offered again: the program ends.
     QVERIFY(shell_->mainWindow().centralWidget()->objectName() != QStringLiteral("homePanel"));
     // No "now in learning mode" after the program was told to end.
     for (const RecordingMessages::Shown& s : messages_->shown)
         QVERIFY(s.text != maintenance::DemoInUseMessage);
+}
+
+void DemoSwitchWindowTest::lostShopDatabaseEndsTheProgram()
+{
+    QVERIFY(maintenance::buildDemoDatabase(maintenance::demoDatabaseFile(ctx().dataDir), {QDate::currentDate(), 5}).ok());
+    DialogScript there({adminLogin()});
+    action("useSampleDatabase")->trigger();
+    QCOMPARE(there.pending(), 0);
+    QVERIFY(shell_->mainWindow().demoMode());
+
+    // Meanwhile the shop's database has become unreachable: its settings now
+    // name a folder where the file should be.
+    QVERIFY(QDir(ctx().dataDir).mkpath(QStringLiteral("gone.db")));
+    {
+        QFile ini(QDir(ctx().dataDir).filePath(QStringLiteral("chengyan.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[database]\nengine=sqlite\nfile=gone.db\n");
+    }
+    messages_->shown.clear();
+    DialogScript noLogin;
+    action("useUserDatabase")->trigger();
+    QVERIFY(noLogin.seen.isEmpty());
+    QVERIFY(!messages_->shown.isEmpty());
+    QVERIFY(messages_->shown.first().text.startsWith(QStringLiteral("发生错误: \"")));
+    QVERIFY(messages_->shown.first().text.endsWith(QStringLiteral(" 程序将关闭,请重新启动程序!")));
+    // Not left running on the demonstration data in the belief it is the shop's.
+    QVERIFY(!ctx().dm.db().isOpen());
+    QVERIFY(quit_);
+    for (const RecordingMessages::Shown& s : messages_->shown)
+        QVERIFY(s.text != maintenance::UserInUseMessage);
 }
 
 QTEST_MAIN(DemoSwitchWindowTest)

@@ -394,7 +394,7 @@ void MainWindow::afterSwitch(bool toDemo, const maintenance::SwitchOutcome& r)
     for (const QString& m : r.messages)
         msg::error(this, m);
     if (r.fatal) {
-        quitWithoutAsking();
+        endProgram();
         return;
     }
     if (!r.switched) {
@@ -404,8 +404,7 @@ void MainWindow::afterSwitch(bool toDemo, const maintenance::SwitchOutcome& r)
     demoMode_ = toDemo;
     (demoMode_ ? sampleAction_ : userAction_)->setChecked(true);
     showIdentity();
-    loginAgain();
-    if (quitting_)
+    if (!loginAgain())
         return;
     msg::information(this, toDemo ? maintenance::DemoInUseMessage : maintenance::UserInUseMessage);
 }
@@ -421,18 +420,18 @@ void MainWindow::takeDailyBackup()
         statusBar()->showMessage(QStringLiteral("自动备份失败：") + r.message());
 }
 
-void MainWindow::loginAgain()
+bool MainWindow::loginAgain()
 {
     if (!ctx_.dm.db().isOpen()) {
         msg::error(this, QStringLiteral("数据库没有打开，程序将退出。"));
-        quitWithoutAsking();
-        return;
+        endProgram();
+        return false;
     }
     try {
         if (const Outcome prepared = firststart::prepareDatabase(ctx_.dm); !prepared) {
             msg::error(this, prepared.message());
-            quitWithoutAsking();
-            return;
+            endProgram();
+            return false;
         }
         firststart::ensureRecords(ctx_.dm);
     } catch (const DbError& e) {
@@ -442,10 +441,19 @@ void MainWindow::loginAgain()
     LoginWindow login(ctx_, LoginWindow::Mode::Start, this);
     login.exec();
     if (login.ending() != LoginWindow::Ending::LoggedIn) {
-        quitWithoutAsking();
-        return;
+        endProgram();
+        return false;
     }
     setCentralWidget(buildHome());
+    return true;
+}
+
+void MainWindow::endProgram()
+{
+    if (ctx_.quitProgram)
+        ctx_.quitProgram();
+    else
+        quitWithoutAsking();
 }
 
 void MainWindow::quitWithoutAsking()

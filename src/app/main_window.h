@@ -22,8 +22,8 @@ public:
     // Leaves without the exit question.
     void quitWithoutAsking();
     // After the database was replaced: its first-start records, then a new
-    // login (leaving it ends the program).
-    void loginAgain();
+    // login (leaving it ends the program). True when someone logged in.
+    bool loginAgain();
     // 文件 › 演示数据: connects the demonstration database (built at its
     // first use) or the shop's own one, then asks for a new login. A refused
     // switch leaves the connection, the caption and the check mark as they
@@ -40,6 +40,8 @@ private:
     void buildMenus();
     QWidget* buildHome();
     void takeDailyBackup();
+    // Ends the run without the exit question, through the context's hook.
+    void endProgram();
     // The creation steps that depend on the database in use: caption and
     // status bar.
     void showIdentity();
