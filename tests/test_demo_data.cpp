@@ -3,6 +3,7 @@
 // the same rows, and switching to it and back must never leave the program
 // without the shop's own database.
 #include "app/admin_tool.h"
+#include "app/users.h"
 #include "data/customer_ledger.h"
 #include "data/data_module.h"
 #include "data/database.h"
@@ -38,7 +39,10 @@ QString dumpTables(Database& db)
         while (q.next()) {
             QStringList cells;
             for (int i = 0; i < q.record().count(); ++i)
-                cells << q.value(i).toString();
+                // Password hashes are salted anew each time.
+                cells << (t == QLatin1String("USERS") && q.record().fieldName(i).compare(QLatin1String("pw"), Qt::CaseInsensitive) == 0
+                              ? QStringLiteral("(hash)")
+                              : q.value(i).toString());
             rows << cells.join(QLatin1Char('|'));
         }
         rows.sort();
@@ -64,6 +68,7 @@ private slots:
     void moneyAccountsEqualTheirBookings();
     void everyKindOfRowIsThere();
     void tradeEndsTodayAndNotBefore();
+    void staffLogInWithAnEmptyPassword();
     void sameOptionsGiveTheSameDatabase();
     void todayIsTheLocalDate();
     void aFailedBuildLeavesNoFile();
@@ -216,6 +221,8 @@ void DemoDataTest::everyKindOfRowIsThere()
         {"money accounts", "SELECT 1 FROM zhanghao", 2},
         {"company name", "SELECT 1 FROM userunit WHERE UserunitName <> ''", 1},
         {"administrator", "SELECT 1 FROM users WHERE mingc = '系统管理员'", 1},
+        {"staff logins", "SELECT 1 FROM users u JOIN zyinfo z ON z.编号 = u.bianhao", 2},
+        {"staff rights", "SELECT 1 FROM UserPromis WHERE Enabled <> 0", 10},
     };
     for (const Case& c : cases) {
         const int n = rows(*demo_, QString::fromUtf8(c.sql));
@@ -243,6 +250,17 @@ void DemoDataTest::tradeEndsTodayAndNotBefore()
     QVERIFY(rows(*demo_, QStringLiteral("SELECT 1 FROM xf WHERE riqi = :d"), {{"d", today}}) > 0);
     QVERIFY(demo_->exists(QStringLiteral("SELECT 1 FROM xf WHERE luishuihao LIKE :p"),
                           {{"p", QStringLiteral("SF%1%").arg(Today.toString(QStringLiteral("yyMMdd")))}}));
+}
+
+void DemoDataTest::staffLogInWithAnEmptyPassword()
+{
+    DataModule dm(*demo_);
+    QVERIFY(users::logIn(dm, QStringLiteral("林晓梅"), QString()).ok());
+    QCOMPARE(dm.login().UserCategory, QStringLiteral("管理人员"));
+    QVERIFY(dm.CheckRight(QStringLiteral("客户销售单据")));
+    QVERIFY(users::logIn(dm, QStringLiteral("郑国强"), QString()).ok());
+    QCOMPARE(dm.login().UserCategory, QStringLiteral("普通职员"));
+    QVERIFY(!users::logIn(dm, QStringLiteral("郑国强"), QStringLiteral("猜的")).ok());
 }
 
 void DemoDataTest::sameOptionsGiveTheSameDatabase()

@@ -3,6 +3,8 @@
 #include "accounts/customer_funds.h"
 #include "app/company.h"
 #include "app/first_start.h"
+#include "app/user_rights.h"
+#include "app/users.h"
 #include "data/data_module.h"
 #include "data/database.h"
 #include "funds/funds.h"
@@ -252,6 +254,10 @@ private:
             staff_ << need(staff::create(dm_, m), "职员");
             staffNames_ << m.name;
         }
+        // The manager and the two cashiers can log in, with an empty
+        // password, so that learners try the counter and the rights too.
+        for (int i = 0; i < 3; ++i)
+            staffLogin(staff_[i], i == 0 ? LoginContext::ManagerCategory : LoginContext::ClerkCategory);
 
         walkIn_ = dm_.login().DefaultCustomerNo;
         for (const QString& name : customerNames()) {
@@ -324,6 +330,22 @@ private:
         items_.utilities = item("水电费", "支出");
         items_.freight = item("运输费", "支出");
         items_.sundry = item("办公杂费", "支出");
+    }
+
+    void staffLogin(const QString& staffNo, const QString& category)
+    {
+        need(users::assignPassword(db_, staffNo, category, QString()), "密码");
+        const int id = db_.scalar(QStringLiteral("SELECT ID FROM zyinfo WHERE 编号 = :no"), {{"no", staffNo}}).toInt();
+        userrights::addMissingRows(db_, id);
+        QList<userrights::Saved> all;
+        std::function<void(const QList<userrights::Node>&)> walk = [&](const QList<userrights::Node>& nodes) {
+            for (const userrights::Node& n : nodes) {
+                all << userrights::Saved{n.id, true};
+                walk(n.children);
+            }
+        };
+        walk(userrights::loadTree(db_, id));
+        userrights::save(db_, id, all);
     }
 
     void addProduct(const QString& category, const QString& name, const QString& model, const QString& spec,
