@@ -5,6 +5,7 @@
 #include "app/users.h"
 #include "data/data_module.h"
 #include "maintenance/backup.h"
+#include "maintenance/demo_data.h"
 #include "maintenance/upgrade.h"
 
 #include <QDir>
@@ -31,6 +32,8 @@ const char* const Usage =
     "  restore --data-dir 文件夹 文件\n"
     "        先检查备份文件，再用它替换数据库；被替换的数据库保留在旁边。\n"
     "        自动备份在数据文件夹的 backup 子文件夹中。\n"
+    "  demo --data-dir 文件夹\n"
+    "        以今天为最后一天重新建立演示数据库（学习模式用的本地文件，不影响用户数据库）。\n"
     "  report --list\n"
     "  report 报表名 --data-dir 文件夹 [--from 日期 --to 日期] [--top 10] [--format csv|xlsx|pdf] --output 文件\n"
     "        把统计报表（排行、实际销售、营业汇总、毛利）写成文件，与窗口中的行和合计相同；\n"
@@ -254,6 +257,24 @@ int backupOrRestore(const Options& o, QTextStream& out, QTextStream& err)
     return 0;
 }
 
+int demo(const Options& o, QTextStream& out, QTextStream& err)
+{
+    const QString dir = existingDataDir(o, err);
+    if (dir.isEmpty())
+        return 1;
+    const QString file = maintenance::demoDatabaseFile(dir);
+    if (!QDir().mkpath(QFileInfo(file).absolutePath())) {
+        err << QStringLiteral("无法创建文件夹“%1”").arg(QFileInfo(file).absolutePath()) << Qt::endl;
+        return 1;
+    }
+    if (const Outcome built = maintenance::buildDemoDatabase(file); !built) {
+        err << built.message() << Qt::endl;
+        return 1;
+    }
+    out << QStringLiteral("演示数据库：%1").arg(file) << Qt::endl;
+    return 0;
+}
+
 } // namespace
 
 QString defaultDataDir()
@@ -283,6 +304,8 @@ int runAdminTool(const QStringList& args, QTextStream& in, QTextStream& out, QTe
         return upgrade(o, out, err);
     if (o.command == QLatin1String("backup") || o.command == QLatin1String("restore"))
         return backupOrRestore(o, out, err);
+    if (o.command == QLatin1String("demo"))
+        return demo(o, out, err);
     err << QStringLiteral("未知命令：%1").arg(o.command) << Qt::endl << QString::fromUtf8(Usage);
     return 2;
 }

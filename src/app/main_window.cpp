@@ -10,11 +10,16 @@
 #include "app/password_windows.h"
 #include "data/data_module.h"
 #include "maintenance/backup.h"
+#include "maintenance/demo_data.h"
+#include "maintenance/demo_switch.h"
 #include "maintenance/maintenance_windows.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QProgressDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -66,10 +71,10 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent)
     , ctx_(ctx)
 {
     setObjectName(QStringLiteral("main_frm"));
-    setWindowTitle(ctx_.brand.info.caption());
-    auto* pane = new QLabel(ctx_.brand.info.statusText(), this);
+    auto* pane = new QLabel(this);
     pane->setObjectName(QStringLiteral("statusPane"));
     statusBar()->addWidget(pane);
+    showIdentity();
     buildMenus();
     // The home panel comes after the login: nothing on it is of use before,
     // and the login appears sooner.
@@ -118,6 +123,12 @@ void MainWindow::buildMenus()
         w.exec();
     }));
     file->addAction(QStringLiteral("备份恢复"), this, guarded(QStringLiteral("备份恢复"), [this] {
+        // The demonstration data must never land among the shop's backups,
+        // nor a backup of the shop over the demonstration file.
+        if (demoMode_) {
+            msg::information(this, maintenance::NoBackupInDemo);
+            return;
+        }
         BackupWindow w(ctx_.dm.db(), ctx_.dataDir, [this] { loginAgain(); }, this);
         w.exec();
     }));
@@ -131,10 +142,12 @@ void MainWindow::buildMenus()
         modes->addAction(a);
     }
     user->setChecked(true);
-    connect(sample, &QAction::triggered, this, [this, user] {
-        msg::information(this, NotYetMessage);
-        user->setChecked(true);
-    });
+    sample->setObjectName(QStringLiteral("useSampleDatabase"));
+    user->setObjectName(QStringLiteral("useUserDatabase"));
+    sampleAction_ = sample;
+    userAction_ = user;
+    connect(sample, &QAction::triggered, this, &MainWindow::useSampleDatabase);
+    connect(user, &QAction::triggered, this, &MainWindow::useUserDatabase);
     file->addSeparator();
     file->addAction(QStringLiteral("换班"), this, [this] { changeShift(ctx_, this); });
     file->addSeparator();
@@ -339,8 +352,67 @@ void MainWindow::runFirstShow()
     setCentralWidget(buildHome());
 }
 
+void MainWindow::showIdentity()
+{
+    const QString caption = ctx_.brand.info.caption() + (demoMode_ ? maintenance::DemoCaptionSuffix : QString());
+    // Every window's title ends with the program's name; in learning mode
+    // with the suffix, so that no window can be taken for the shop's data.
+    QApplication::setApplicationDisplayName(caption);
+    setWindowTitle(caption);
+    if (auto* pane = findChild<QLabel*>(QStringLiteral("statusPane")))
+        pane->setText(ctx_.brand.info.statusText());
+}
+
+void MainWindow::useSampleDatabase()
+{
+    const QString file = maintenance::demoDatabaseFile(ctx_.dataDir);
+    if (!QFileInfo::exists(file)) {
+        // Built at its first use, from today's date, in a few seconds.
+        QProgressDialog progress(maintenance::DemoBuildingText, QString(), 0, 100, this);
+        progress.setWindowTitle(QStringLiteral("演示数据"));
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(0);
+        progress.setMinimumWidth(360);
+        progress.setValue(0);
+        const Outcome built = maintenance::buildDemoDatabase(file, {}, [&progress](int done, int all) {
+            progress.setValue(done * 100 / all);
+        });
+        progress.reset();
+        if (!built)
+            msg::error(this, built.message());
+    }
+    afterSwitch(true, maintenance::useSampleDatabase(ctx_.dm.db(), file));
+}
+
+void MainWindow::useUserDatabase()
+{
+    afterSwitch(false, maintenance::useUserDatabase(ctx_.dm.db(), ConnectionSettings::forDataDir(ctx_.dataDir)));
+}
+
+void MainWindow::afterSwitch(bool toDemo, const maintenance::SwitchOutcome& r)
+{
+    for (const QString& m : r.messages)
+        msg::error(this, m);
+    if (r.fatal) {
+        endProgram();
+        return;
+    }
+    if (!r.switched) {
+        (demoMode_ ? sampleAction_ : userAction_)->setChecked(true);
+        return;
+    }
+    demoMode_ = toDemo;
+    (demoMode_ ? sampleAction_ : userAction_)->setChecked(true);
+    showIdentity();
+    if (!loginAgain())
+        return;
+    msg::information(this, toDemo ? maintenance::DemoInUseMessage : maintenance::UserInUseMessage);
+}
+
 void MainWindow::takeDailyBackup()
 {
+    if (demoMode_)
+        return;
     // A failed automatic copy must not keep the shop from working: it is
     // said in the status bar, and the next start tries again.
     const Result<QString> r = maintenance::dailyBackup(ctx_.dm.db(), ctx_.dataDir, ctx_.dm.today());
@@ -348,18 +420,18 @@ void MainWindow::takeDailyBackup()
         statusBar()->showMessage(QStringLiteral("自动备份失败：") + r.message());
 }
 
-void MainWindow::loginAgain()
+bool MainWindow::loginAgain()
 {
     if (!ctx_.dm.db().isOpen()) {
         msg::error(this, QStringLiteral("数据库没有打开，程序将退出。"));
-        quitWithoutAsking();
-        return;
+        endProgram();
+        return false;
     }
     try {
         if (const Outcome prepared = firststart::prepareDatabase(ctx_.dm); !prepared) {
             msg::error(this, prepared.message());
-            quitWithoutAsking();
-            return;
+            endProgram();
+            return false;
         }
         firststart::ensureRecords(ctx_.dm);
     } catch (const DbError& e) {
@@ -369,10 +441,19 @@ void MainWindow::loginAgain()
     LoginWindow login(ctx_, LoginWindow::Mode::Start, this);
     login.exec();
     if (login.ending() != LoginWindow::Ending::LoggedIn) {
-        quitWithoutAsking();
-        return;
+        endProgram();
+        return false;
     }
     setCentralWidget(buildHome());
+    return true;
+}
+
+void MainWindow::endProgram()
+{
+    if (ctx_.quitProgram)
+        ctx_.quitProgram();
+    else
+        quitWithoutAsking();
 }
 
 void MainWindow::quitWithoutAsking()

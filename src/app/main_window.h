@@ -3,7 +3,11 @@
 #include <QMainWindow>
 
 struct AppContext;
+class QAction;
 class QLabel;
+namespace maintenance {
+struct SwitchOutcome;
+}
 
 // The frame of the running system: menus, the home panel with every
 // command, the status bar, F2 for a counter sale and the exit question.
@@ -18,8 +22,15 @@ public:
     // Leaves without the exit question.
     void quitWithoutAsking();
     // After the database was replaced: its first-start records, then a new
-    // login (leaving it ends the program).
-    void loginAgain();
+    // login (leaving it ends the program). True when someone logged in.
+    bool loginAgain();
+    // 文件 › 演示数据: connects the demonstration database (built at its
+    // first use) or the shop's own one, then asks for a new login. A refused
+    // switch leaves the connection, the caption and the check mark as they
+    // were; losing every database ends the program.
+    void useSampleDatabase();
+    void useUserDatabase();
+    bool demoMode() const { return demoMode_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -29,10 +40,19 @@ private:
     void buildMenus();
     QWidget* buildHome();
     void takeDailyBackup();
+    // Ends the run without the exit question, through the context's hook.
+    void endProgram();
+    // The creation steps that depend on the database in use: caption and
+    // status bar.
+    void showIdentity();
+    void afterSwitch(bool toDemo, const maintenance::SwitchOutcome& r);
 
     AppContext& ctx_;
     bool firstShowDone_ = false;
     bool quitting_ = false;
+    bool demoMode_ = false;
+    QAction* sampleAction_ = nullptr;
+    QAction* userAction_ = nullptr;
 };
 
 inline const QString ExitQuestion = QStringLiteral("您真的要退出系统吗？");

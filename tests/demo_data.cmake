@@ -1,0 +1,2 @@
+chengyan_db_test(test_demo_data)
+chengyan_test(test_demo_switch_window chengyan_ui)
