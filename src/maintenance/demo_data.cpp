@@ -598,7 +598,7 @@ private:
         accounts::MoneyEntry e;
         e.date = day_;
         e.staffNo = staff_[0];
-        if (!debts.empty() && rng_.chance(60)) {
+        if (!debts.empty() && rng_.chance(45)) {
             const auto& [customer, debt] = rng_.pick(debts);
             e.customerNo = customer;
             const Money paid = rng_.chance(60) ? debt : Money::fromYuan(std::max<qint64>(1, debt.units() / Money::Scale / 2));
