@@ -240,7 +240,9 @@ QSqlQuery Database::query(const QString& sql, const Params& params)
 {
     if (!isOpen())
         throw DbError(QStringLiteral("数据库没有打开"), sql);
-    if (params.isEmpty() && !isSelect(sql)) {
+    // A text kept before needs no second look.
+    const bool kept = cached_.contains(sql);
+    if (!kept && params.isEmpty() && !isSelect(sql)) {
         // A changed layout may leave prepared statements describing the old.
         static const QRegularExpression ddl(QStringLiteral("^\\s*(CREATE|ALTER|DROP)\\b"),
                                             QRegularExpression::CaseInsensitiveOption);
@@ -254,7 +256,7 @@ QSqlQuery Database::query(const QString& sql, const Params& params)
             throw DbError(engineMessage(q.lastError()), sql);
         return q;
     }
-    if (hasWildcard(sql)) {
+    if (!kept && hasWildcard(sql)) {
         if (settings_.engine == Engine::Sqlite && !inTransaction()) {
             // Prepared against a layout another connection has since
             // changed, the statement would meet the driver fault above even
@@ -329,7 +331,7 @@ QSqlQuery& Database::runCached(const QString& sql, const Params& params)
 
 int Database::exec(const QString& sql, const Params& params)
 {
-    if (runPlain(sql, params)) {
+    if (!cached_.contains(sql) && runPlain(sql, params)) {
         QSqlQuery q = query(sql, params);
         return q.numRowsAffected();
     }
@@ -341,7 +343,7 @@ int Database::exec(const QString& sql, const Params& params)
 
 QVariant Database::scalar(const QString& sql, const Params& params)
 {
-    if (runPlain(sql, params)) {
+    if (!cached_.contains(sql) && runPlain(sql, params)) {
         QSqlQuery q = query(sql, params);
         return q.next() ? q.value(0) : QVariant();
     }
@@ -353,7 +355,7 @@ QVariant Database::scalar(const QString& sql, const Params& params)
 
 bool Database::exists(const QString& sql, const Params& params)
 {
-    if (runPlain(sql, params)) {
+    if (!cached_.contains(sql) && runPlain(sql, params)) {
         QSqlQuery q = query(sql, params);
         return q.next();
     }
