@@ -294,7 +294,10 @@ void DatabaseTest::readersOfOneStatementNeverShareIt()
 
     QSqlQuery outer = db_->query(sql, {{"from", QStringLiteral("KH000001")}});
     QVERIFY(outer.next());
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
     const QSqlQuery kept = outer; // a copy taken away, as a caller may
+    QT_WARNING_POP
     QCOMPARE(names(db_->query(sql, {{"from", QStringLiteral("KH000003")}})), QStringList{QStringLiteral("丙")});
     QCOMPARE(db_->scalar(sql, {{"from", QStringLiteral("KH000002")}}).toString(), QStringLiteral("乙"));
     QVERIFY(db_->exists(sql, {{"from", QStringLiteral("KH000003")}}));
@@ -311,7 +314,9 @@ void DatabaseTest::readersOfOneStatementNeverShareIt()
     QStringList pairs;
     QSqlQuery a = db_->query(sql, {{"from", QStringLiteral("KH000002")}});
     if (testdb::wantsPostgres()) {
-        QStringList firsts = names(a);
+        QStringList firsts; // read to the end, still held while the others run
+        while (a.next())
+            firsts << a.value(0).toString();
         for (const QString& first : firsts)
             pairs << first + names(db_->query(sql, {{"from", QStringLiteral("KH000003")}})).join(QString());
     } else {
