@@ -5,6 +5,7 @@
 #include "data/schema.h"
 #include "support/test_db.h"
 
+#include <QSqlRecord>
 #include <QtTest>
 
 class DatabaseTest : public QObject {
@@ -27,6 +28,10 @@ private slots:
     void innerFailureDoomsTheOuterTransaction();
     void unreadableFileIsRefusedAndLeftAlone();
     void unreachableServerIsRefused();
+    void readersOfOneStatementNeverShareIt();
+    void reusedStatementForgetsValuesNotGivenAgain();
+    void reusedSelectFollowsLayoutChanges();
+    void namedColumnsSurviveAnotherTillsChange();
 
 private:
     QTemporaryDir dir_;
@@ -271,6 +276,135 @@ void DatabaseTest::unreachableServerIsRefused()
     QVERIFY(!o.ok());
     QVERIFY(o.message().startsWith(QStringLiteral("无法打开数据库")));
     QVERIFY(!o.message().contains(s.password));
+}
+
+// Statements are kept prepared between calls; whoever still reads a result
+// keeps it to themselves, however many readers of the same text there are.
+void DatabaseTest::readersOfOneStatementNeverShareIt()
+{
+    db_->exec(QStringLiteral("INSERT INTO khinfo (编号, 客户名称) VALUES ('KH000001', '甲'), ('KH000002', '乙'), "
+                             "('KH000003', '丙')"));
+    const QString sql = QStringLiteral("SELECT 客户名称 FROM khinfo WHERE 编号 >= :from ORDER BY 编号");
+    auto names = [](QSqlQuery q) {
+        QStringList out;
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    };
+
+    QSqlQuery outer = db_->query(sql, {{"from", QStringLiteral("KH000001")}});
+    QVERIFY(outer.next());
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    const QSqlQuery kept = outer; // a copy taken away, as a caller may
+    QT_WARNING_POP
+    QCOMPARE(names(db_->query(sql, {{"from", QStringLiteral("KH000003")}})), QStringList{QStringLiteral("丙")});
+    QCOMPARE(db_->scalar(sql, {{"from", QStringLiteral("KH000002")}}).toString(), QStringLiteral("乙"));
+    QVERIFY(db_->exists(sql, {{"from", QStringLiteral("KH000003")}}));
+    QCOMPARE(kept.value(0).toString(), QStringLiteral("甲"));
+    QCOMPARE(outer.value(0).toString(), QStringLiteral("甲"));
+    if (!testdb::wantsPostgres()) {
+        // The server's driver drops the rest of an unread result when another
+        // statement runs on the connection; on SQLite the outer reader goes on.
+        QVERIFY(outer.next());
+        QCOMPARE(kept.value(0).toString(), QStringLiteral("乙"));
+    }
+
+    // Nested readers of the same text, each to its end.
+    QStringList pairs;
+    QSqlQuery a = db_->query(sql, {{"from", QStringLiteral("KH000002")}});
+    if (testdb::wantsPostgres()) {
+        QStringList firsts; // read to the end, still held while the others run
+        while (a.next())
+            firsts << a.value(0).toString();
+        for (const QString& first : firsts)
+            pairs << first + names(db_->query(sql, {{"from", QStringLiteral("KH000003")}})).join(QString());
+    } else {
+        while (a.next())
+            pairs << a.value(0).toString() + names(db_->query(sql, {{"from", QStringLiteral("KH000003")}})).join(QString());
+    }
+    QCOMPARE(pairs, (QStringList{QStringLiteral("乙丙"), QStringLiteral("丙丙")}));
+
+    // Finished and let go, the statement reads from the start again.
+    outer.finish();
+    QVERIFY(!outer.next());
+    QVERIFY(!kept.isActive());
+    outer = QSqlQuery();
+    QCOMPARE(names(db_->query(sql, {{"from", QStringLiteral("KH000001")}})),
+             (QStringList{QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}));
+    QCOMPARE(names(db_->query(sql, {{"from", QStringLiteral("KH000002")}})),
+             (QStringList{QStringLiteral("乙"), QStringLiteral("丙")}));
+}
+
+void DatabaseTest::reusedStatementForgetsValuesNotGivenAgain()
+{
+    db_->exec(QStringLiteral("INSERT INTO khinfo (编号, 客户名称) VALUES ('KH000001', '甲'), ('KH000002', '乙')"));
+    const QString sql = QStringLiteral("SELECT count(*) FROM khinfo WHERE 编号 = :no OR 客户名称 = :name");
+    QCOMPARE(db_->scalar(sql, {{"no", QStringLiteral("KH000001")}, {"name", QStringLiteral("乙")}}).toInt(), 2);
+    QCOMPARE(db_->scalar(sql, {{"no", QStringLiteral("KH000001")}}).toInt(), 1);
+    QSqlQuery q = db_->query(sql, {{"name", QStringLiteral("乙")}});
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 1);
+}
+
+// A kept statement must describe the table as it is now, whether this
+// connection or another till changed the layout.
+void DatabaseTest::reusedSelectFollowsLayoutChanges()
+{
+    db_->exec(QStringLiteral("CREATE TABLE probe (id INTEGER, a VARCHAR(10))"));
+    db_->exec(QStringLiteral("INSERT INTO probe (id, a) VALUES (1, 'x')"));
+    const QString sql = QStringLiteral("SELECT * FROM probe WHERE id = :id");
+    auto columns = [&] {
+        QSqlQuery q = db_->query(sql, {{"id", 1}});
+        if (!q.next())
+            return QStringList{QStringLiteral("no row")};
+        QStringList names;
+        const QSqlRecord r = q.record();
+        for (int i = 0; i < r.count(); ++i)
+            names << r.fieldName(i).toLower() + QLatin1Char('=') + q.value(i).toString();
+        return names;
+    };
+    QCOMPARE(columns(), (QStringList{QStringLiteral("id=1"), QStringLiteral("a=x")}));
+    QCOMPARE(db_->scalar(sql, {{"id", 1}}).toInt(), 1);
+
+    db_->exec(QStringLiteral("ALTER TABLE probe ADD COLUMN b VARCHAR(10)"));
+    db_->exec(QStringLiteral("UPDATE probe SET b = 'y'"));
+    QCOMPARE(columns(), (QStringList{QStringLiteral("id=1"), QStringLiteral("a=x"), QStringLiteral("b=y")}));
+
+    {
+        Database other(testdb::settings(dir_));
+        QVERIFY(other.open());
+        other.exec(QStringLiteral("ALTER TABLE probe ADD COLUMN c VARCHAR(10)"));
+        other.exec(QStringLiteral("UPDATE probe SET c = 'z'"));
+    }
+    QCOMPARE(columns(), (QStringList{QStringLiteral("id=1"), QStringLiteral("a=x"), QStringLiteral("b=y"),
+                                     QStringLiteral("c=z")}));
+    QCOMPARE(db_->scalar(sql, {{"id", 1}}).toInt(), 1);
+}
+
+// The same with the columns named, which are kept prepared: another till
+// adding a column, or changing the type of one read, leaves them working.
+void DatabaseTest::namedColumnsSurviveAnotherTillsChange()
+{
+    db_->exec(QStringLiteral("CREATE TABLE probe (id INTEGER, a VARCHAR(10), n INTEGER)"));
+    db_->exec(QStringLiteral("INSERT INTO probe (id, a, n) VALUES (1, 'x', 7)"));
+    const QString sql = QStringLiteral("SELECT a, n FROM probe WHERE id = :id");
+    auto row = [&] {
+        QSqlQuery q = db_->query(sql, {{"id", 1}});
+        return q.next() ? q.value(0).toString() + QLatin1Char('/') + q.value(1).toString() : QStringLiteral("no row");
+    };
+    QCOMPARE(row(), QStringLiteral("x/7"));
+    QCOMPARE(db_->scalar(sql, {{"id", 1}}).toString(), QStringLiteral("x"));
+    {
+        Database other(testdb::settings(dir_));
+        QVERIFY(other.open());
+        other.exec(QStringLiteral("ALTER TABLE probe ADD COLUMN b VARCHAR(10)"));
+        if (testdb::wantsPostgres())
+            other.exec(QStringLiteral("ALTER TABLE probe ALTER COLUMN n TYPE VARCHAR(10)"));
+        other.exec(QStringLiteral("UPDATE probe SET a = 'y'"));
+    }
+    QCOMPARE(row(), QStringLiteral("y/7"));
+    QCOMPARE(db_->scalar(sql, {{"id", 1}}).toString(), QStringLiteral("y"));
 }
 
 CHENGYAN_DB_TEST_MAIN(DatabaseTest)

@@ -120,6 +120,7 @@ private slots:
     void dateRangeIncludesBothEnds();
     void valueFilterKeepsTheChosenValues();
     void streamingGivesEveryRowInOrder();
+    void shortListStreamsTheRowsItShows();
     void returnRowsShowAmountsWithoutSign();
     void refusedStatementIsReported();
 
@@ -536,6 +537,36 @@ void ListModelTest::streamingGivesEveryRowInOrder()
     // The stream follows the search of the moment.
     QCOMPARE(m->quickFilter(QStringLiteral("夹子")), QuickFilterResult::Filtered);
     QCOMPARE(streamAll(*m).size(), int(m->totalRows()));
+}
+
+// A list whose first page holds every row streams those rows, typed as the
+// statement's would be, without running the statement again: printing and
+// the chart show what the list shows until it is refreshed.
+void ListModelTest::shortListStreamsTheRowsItShows()
+{
+    ListModel m(*db_, listColumns());
+    QVERIFY(m.setQuery(listSql, {{"leibei", QStringLiteral("退货")}}).ok());
+    QCOMPARE(m.rowCount(), 5);
+    const QList<QVariantList> rows = streamAll(m);
+    QCOMPARE(rows.size(), 5);
+    for (int i = 0; i < rows.size(); ++i) {
+        QCOMPARE(rows[i].size(), listColumns().size());
+        QCOMPARE(rows[i][No].toString(), m.value(i, QStringLiteral("流水号")).toString());
+        QCOMPARE(rows[i][Name].toString(), productNames[0]);
+        QCOMPARE(rows[i][Day].toDate(), QDate(2024, 1, 5));
+        QCOMPARE(rows[i][Price].userType(), qMetaTypeId<Money>());
+        QCOMPARE(rows[i][Amount].value<Money>(), rows[i][Price].value<Money>());
+        QCOMPARE(rows[i][Qty].toLongLong(), 1);
+    }
+    int calls = 0;
+    m.forEachRow([&](const QVariantList&) { return ++calls < 2; });
+    QCOMPARE(calls, 2);
+
+    db_->exec(QStringLiteral("UPDATE inout SET shuliang = 3 WHERE leibei = :k"), {{"k", QStringLiteral("退货")}});
+    QCOMPARE(streamAll(m)[0][Qty].toLongLong(), 1);
+    QVERIFY(m.refresh().ok());
+    QCOMPARE(streamAll(m)[0][Qty].toLongLong(), 3);
+    db_->exec(QStringLiteral("UPDATE inout SET shuliang = 1 WHERE leibei = :k"), {{"k", QStringLiteral("退货")}});
 }
 
 void ListModelTest::returnRowsShowAmountsWithoutSign()

@@ -7,6 +7,9 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QSqlResult>
+#include <QSet>
+#include <optional>
 
 namespace {
 
@@ -125,13 +128,126 @@ void Database::close()
     rollbackOnly_ = false;
 }
 
+namespace {
+
+// Enough for every statement of a working session; dynamic texts beyond it
+// start the cache afresh rather than grow it.
+constexpr int MaxCachedStatements = 256;
+
+// Kept statements whose result a caller of query() still holds. A
+// connection and its results live in one thread, so each thread has its own.
+thread_local QSet<const QSqlResult*> leased;
+
+// The cache key of the n-th copy of a statement (copies exist while nested
+// readers of the same text are alive at once); no statement holds a NUL.
+QString copyKey(const QString& sql, int n)
+{
+    return n == 0 ? sql : sql + QChar(0) + QString::number(n);
+}
+
+// Leaves a kept statement as a fresh one: no result, no values.
+void handBack(QSqlQuery& q, const QStringList& names)
+{
+    q.finish();
+    for (const QString& name : names)
+        q.bindValue(QLatin1Char(':') + name, QVariant());
+}
+
+// The result a caller of query() holds: it reads a kept statement and hands
+// it back when the last copy of the caller's QSqlQuery goes, or on finish().
+class LeasedResult final : public QSqlResult {
+public:
+    LeasedResult(const QSqlQuery& real, QStringList names)
+        : QSqlResult(real.driver())
+        , real_(real)
+        , names_(std::move(names))
+    {
+        leased.insert(real_->result());
+        setForwardOnly(true);
+        setSelect(real_->isSelect());
+        setQuery(real_->lastQuery());
+        setAt(QSql::BeforeFirstRow);
+        setActive(true);
+    }
+    ~LeasedResult() override { release(); }
+
+protected:
+    QVariant data(int i) override { return real_ ? real_->value(i) : QVariant(); }
+    bool isNull(int i) override { return !real_ || real_->isNull(i); }
+    bool reset(const QString&) override { return false; }
+    bool fetch(int i) override
+    {
+        if (!real_ || at() == QSql::AfterLastRow || i < at())
+            return false;
+        while (at() < i) {
+            if (!real_->next()) {
+                if (real_->lastError().isValid())
+                    setLastError(real_->lastError());
+                setAt(QSql::AfterLastRow);
+                return false;
+            }
+            setAt(at() + 1);
+        }
+        return true;
+    }
+    bool fetchFirst() override { return at() == QSql::BeforeFirstRow && fetch(0); }
+    bool fetchNext() override { return fetch(at() + 1); }
+    bool fetchLast() override { return false; } // forward only
+    int size() override { return real_ ? real_->size() : -1; }
+    int numRowsAffected() override { return real_ ? real_->numRowsAffected() : -1; }
+    QSqlRecord record() const override { return real_ ? real_->record() : QSqlRecord(); }
+    QVariant lastInsertId() const override { return real_ ? real_->lastInsertId() : QVariant(); }
+    void detachFromResultSet() override { release(); }
+
+private:
+    void release()
+    {
+        if (!real_)
+            return;
+        handBack(*real_, names_);
+        leased.remove(real_->result());
+        real_.reset(); // the last reference when the cache has forgotten it
+    }
+
+    std::optional<QSqlQuery> real_;
+    QStringList names_;
+};
+
+bool isSelect(const QString& sql)
+{
+    static const QRegularExpression select(QStringLiteral("^\\s*\\(*\\s*(SELECT|WITH)\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return select.match(sql).hasMatch();
+}
+
+// "SELECT *", "t.*", "RETURNING *": the number of result columns follows
+// the table. A statement kept by SQLite is prepared again inside the engine
+// when another connection alters the table, and Qt's driver then writes the
+// new columns past the row it sized for the old ones; such statements are
+// therefore never kept.
+bool hasWildcard(const QString& sql)
+{
+    static const QRegularExpression star(QStringLiteral("(?:\\b(?:SELECT|DISTINCT|ALL|RETURNING)|,|\\.)\\s*\\*"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    return star.match(sql).hasMatch();
+}
+
+// Run as given: statements without values that do not read (DDL, SET,
+// PRAGMA, transaction control) and statements whose columns may change.
+bool runPlain(const QString& sql, const Params& params)
+{
+    return (params.isEmpty() && !isSelect(sql)) || hasWildcard(sql);
+}
+
+} // namespace
+
 QSqlQuery Database::query(const QString& sql, const Params& params)
 {
     if (!isOpen())
         throw DbError(QStringLiteral("数据库没有打开"), sql);
-    QSqlQuery q(handle());
-    q.setForwardOnly(true);
-    if (params.isEmpty()) {
+    // A text kept before needs no second look.
+    const bool kept = cached_.contains(sql);
+    if (!kept && params.isEmpty() && !isSelect(sql)) {
         // A changed layout may leave prepared statements describing the old.
         static const QRegularExpression ddl(QStringLiteral("^\\s*(CREATE|ALTER|DROP)\\b"),
                                             QRegularExpression::CaseInsensitiveOption);
@@ -139,75 +255,118 @@ QSqlQuery Database::query(const QString& sql, const Params& params)
             cached_.clear();
         // Without values nothing needs preparing; the server could not
         // prepare DDL or SET anyway.
+        QSqlQuery q(handle());
+        q.setForwardOnly(true);
         if (!q.exec(sql))
             throw DbError(engineMessage(q.lastError()), sql);
         return q;
     }
-    if (!q.prepare(sql))
-        throw DbError(engineMessage(q.lastError()), sql);
-    for (auto it = params.constBegin(); it != params.constEnd(); ++it)
-        q.bindValue(QLatin1Char(':') + it.key(), it.value());
-    if (!q.exec())
-        throw DbError(engineMessage(q.lastError()), sql);
-    return q;
+    if (!kept && hasWildcard(sql)) {
+        if (settings_.engine == Engine::Sqlite && !inTransaction()) {
+            // Prepared against a layout another connection has since
+            // changed, the statement would meet the driver fault above even
+            // freshly prepared; reading the catalog first brings this
+            // connection's copy of the layout up to date.
+            QSqlQuery refresh(handle());
+            refresh.exec(QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
+        }
+        QSqlQuery q(handle());
+        q.setForwardOnly(true);
+        if (!q.prepare(sql))
+            throw DbError(engineMessage(q.lastError()), sql);
+        for (auto it = params.constBegin(); it != params.constEnd(); ++it)
+            q.bindValue(QLatin1Char(':') + it.key(), it.value());
+        if (!q.exec())
+            throw DbError(engineMessage(q.lastError()), sql);
+        return q;
+    }
+    return QSqlQuery(new LeasedResult(runCached(sql, params), params.keys()));
 }
 
 QSqlQuery& Database::runCached(const QString& sql, const Params& params)
 {
     if (!isOpen())
         throw DbError(QStringLiteral("数据库没有打开"), sql);
-    auto it = cached_.find(sql);
-    if (it == cached_.end()) {
-        QSqlQuery q(handle());
-        q.setForwardOnly(true);
-        if (!q.prepare(sql))
-            throw DbError(engineMessage(q.lastError()), sql);
-        it = cached_.insert(sql, q);
+    for (int attempt = 0;; ++attempt) {
+        // A kept copy nobody reads, else a new one.
+        QString key;
+        QSqlQuery* q = nullptr;
+        bool reused = false;
+        for (int n = 0;; ++n) {
+            key = copyKey(sql, n);
+            const auto it = cached_.find(key);
+            if (it == cached_.end())
+                break;
+            if (!leased.contains(it.value().result())) {
+                q = &it.value();
+                reused = true;
+                break;
+            }
+        }
+        if (!q) {
+            QSqlQuery fresh(handle());
+            fresh.setForwardOnly(true);
+            if (!fresh.prepare(sql))
+                throw DbError(engineMessage(fresh.lastError()), sql);
+            if (cached_.size() >= MaxCachedStatements) {
+                // Statements still read stay alive with their readers.
+                cached_.clear();
+                key = copyKey(sql, 0);
+            }
+            q = &cached_.insert(key, fresh).value();
+        }
+        for (auto p = params.constBegin(); p != params.constEnd(); ++p)
+            q->bindValue(QLatin1Char(':') + p.key(), p.value());
+        if (q->exec())
+            return *q;
+        const QSqlError error = q->lastError();
+        cached_.remove(key);
+        // Another session changed the layout under a kept statement
+        // ("cached plan must not change result type"): any kept statement may
+        // be stale. Outside a transaction the statement simply runs again
+        // freshly prepared; inside one the server has failed the transaction.
+        if (reused && settings_.engine == Engine::Postgres && error.nativeErrorCode() == QLatin1String("0A000")) {
+            cached_.clear();
+            if (attempt == 0 && !inTransaction())
+                continue;
+        }
+        throw DbError(engineMessage(error), sql);
     }
-    QSqlQuery& q = it.value();
-    for (auto p = params.constBegin(); p != params.constEnd(); ++p)
-        q.bindValue(QLatin1Char(':') + p.key(), p.value());
-    if (!q.exec()) {
-        const QString why = engineMessage(q.lastError());
-        cached_.erase(it);
-        throw DbError(why, sql);
-    }
-    return q;
 }
 
 int Database::exec(const QString& sql, const Params& params)
 {
-    if (params.isEmpty()) {
+    if (!cached_.contains(sql) && runPlain(sql, params)) {
         QSqlQuery q = query(sql, params);
         return q.numRowsAffected();
     }
     QSqlQuery& q = runCached(sql, params);
     const int n = q.numRowsAffected();
-    q.finish();
+    handBack(q, params.keys());
     return n;
 }
 
 QVariant Database::scalar(const QString& sql, const Params& params)
 {
-    if (params.isEmpty()) {
+    if (!cached_.contains(sql) && runPlain(sql, params)) {
         QSqlQuery q = query(sql, params);
         return q.next() ? q.value(0) : QVariant();
     }
     QSqlQuery& q = runCached(sql, params);
     const QVariant v = q.next() ? q.value(0) : QVariant();
-    q.finish();
+    handBack(q, params.keys());
     return v;
 }
 
 bool Database::exists(const QString& sql, const Params& params)
 {
-    if (params.isEmpty()) {
+    if (!cached_.contains(sql) && runPlain(sql, params)) {
         QSqlQuery q = query(sql, params);
         return q.next();
     }
     QSqlQuery& q = runCached(sql, params);
     const bool found = q.next();
-    q.finish();
+    handBack(q, params.keys());
     return found;
 }
 

@@ -836,6 +836,22 @@ void ListModel::forEachRow(const std::function<bool(const QVariantList& row)>& f
 {
     if (!open_)
         return;
+    if (atEnd_) {
+        // Every row is loaded already (a short list, a top ten): they are
+        // what the list shows, and reading them again would run the whole
+        // statement once more.
+        for (const Row& r : std::as_const(rows_)) {
+            QVariantList out;
+            out.reserve(columns_.size());
+            for (int c = 0; c < columns_.size(); ++c) {
+                const int i = recordIndex_[c];
+                out << (i >= 0 && i < r.values.size() ? typed(c, r.values[i]) : QVariant());
+            }
+            if (!fn(out))
+                return;
+        }
+        return;
+    }
     Params p = params_;
     const QString sql = selectSql(filters_, p);
     // One statement read row by row. The server drops the rest of its result
