@@ -90,8 +90,12 @@ void BarChart::rebuild()
 {
     QChart* c = chart();
     c->removeAllSeries();
-    for (QAbstractAxis* axis : c->axes())
+    // removeAllSeries deletes the series, but removeAxis only hands the axis
+    // back: delete it, or every redraw leaks two axes.
+    for (QAbstractAxis* axis : c->axes()) {
         c->removeAxis(axis);
+        delete axis;
+    }
     if (labels_.isEmpty()) {
         c->legend()->hide();
         return;

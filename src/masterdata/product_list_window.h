@@ -67,7 +67,7 @@ private:
 
     AppContext& ctx_;
     CategoryPane* pane_;
-    QLineEdit* barcode_;
+    QLineEdit* barcode_ = nullptr; // polish events reach eventFilter before the constructor sets it
 };
 
 // "产品资料" of the main window: the list opened maximized.

@@ -92,7 +92,8 @@ StockWindow::StockWindow(AppContext& ctx, bool withDocuments, QWidget* parent)
     tree_->setObjectName(QStringLiteral("tree"));
     tree_->setRootNode(true, QStringLiteral("全部产品"));
     auto* split = new QSplitter(this);
-    layout()->replaceWidget(&grid(), split);
+    // The layout hands back the grid's old item: ours to delete.
+    delete layout()->replaceWidget(&grid(), split);
     split->addWidget(tree_);
     split->addWidget(&grid());
     split->setStretchFactor(1, 1);
