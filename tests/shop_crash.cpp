@@ -1,6 +1,6 @@
 // Kills saving processes at random instants and checks what they leave.
 //
-//   shop_crash <spec> <kills> [seed]     spec: sqlite:/path/data.db or pg:port:db
+//   shop_crash <target> <kills> [seed]     target: sqlite:/path/data.db or pg:port:db
 //
 // Each round starts a child of this program that saves one kind of action
 // over and over (a deletion kind also makes what it deletes), kills it with
@@ -33,9 +33,9 @@ namespace {
 const QDate Day(2026, 12, 13);
 
 // The child: saves until it is killed, logging each save once it returned.
-int child(const QString& spec, Kind kind, quint32 seedValue, const QString& logFile)
+int child(const QString& target, Kind kind, quint32 seedValue, const QString& logFile)
 {
-    auto db = openDatabase(spec);
+    auto db = openDatabase(target);
     DataModule dm(*db);
     const Shop shop = load(dm, Day);
     const int fd = ::open(QFile::encodeName(logFile).constData(), O_WRONLY | O_CREAT | O_APPEND, 0644);
@@ -72,9 +72,9 @@ QStringList readLines(const QString& file)
 }
 
 // The program's start-up path, then the books.
-QStringList afterCrash(const QString& spec, const QStringList& logged, int unlogged)
+QStringList afterCrash(const QString& target, const QStringList& logged, int unlogged)
 {
-    auto db = openDatabase(spec);
+    auto db = openDatabase(target);
     DataModule dm(*db);
     QStringList out;
     if (const Outcome o = firststart::prepareDatabase(dm); !o)
@@ -90,15 +90,15 @@ QStringList afterCrash(const QString& spec, const QStringList& logged, int unlog
     return out;
 }
 
-int parent(const QString& spec, int kills, quint32 seedValue)
+int parent(const QString& target, int kills, quint32 seedValue)
 {
     try {
-        auto db = emptyDatabase(spec);
+        auto db = emptyDatabase(target);
         DataModule dm(*db);
         seed(dm, Day);
     } catch (const DbError& e) {
-        std::fprintf(stderr, "cannot prepare %s: %s\n", qPrintable(spec), qPrintable(e.message()));
-        return spec.startsWith(QLatin1String("pg:")) ? 77 : 1;
+        std::fprintf(stderr, "cannot prepare %s: %s\n", qPrintable(target), qPrintable(e.message()));
+        return target.startsWith(QLatin1String("pg:")) ? 77 : 1;
     }
     std::mt19937 rng(seedValue);
     const QString logFile = QStringLiteral("%1/shop_crash_%2.log").arg(QDir::tempPath()).arg(QCoreApplication::applicationPid());
@@ -112,7 +112,7 @@ int parent(const QString& spec, int kills, quint32 seedValue)
         QProcess p;
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--child"), spec, QString::number(int(kind)), QString::number(quint32(rng())), logFile});
+                {QStringLiteral("--child"), target, QString::number(int(kind)), QString::number(quint32(rng())), logFile});
         if (!p.waitForReadyRead(20000)) {
             std::fprintf(stderr, "round %d: the child did not start\n", round);
             return 1;
@@ -132,7 +132,7 @@ int parent(const QString& spec, int kills, quint32 seedValue)
         const QStringList logged = readLines(logFile);
         savesLogged += logged.size();
         // The step under way at the kill may be a deletion done but not logged.
-        const QStringList wrong = afterCrash(spec, logged, creatorOf(kind) && kind != Kind::Refund ? 1 : 0);
+        const QStringList wrong = afterCrash(target, logged, creatorOf(kind) && kind != Kind::Refund ? 1 : 0);
         if (!wrong.isEmpty()) {
             std::fprintf(stderr, "round %d (%s, seed %u): after the kill:\n  %s\n", round, qPrintable(kindName(kind)), seedValue,
                          qPrintable(wrong.join(QStringLiteral("\n  "))));
@@ -141,7 +141,7 @@ int parent(const QString& spec, int kills, quint32 seedValue)
     }
     QFile::remove(logFile);
     std::printf("%s: %d kills survived (%d while the child ran), %lld saves logged before the kills, %.1f s\n",
-                qPrintable(spec), kills, killedMidway, qlonglong(savesLogged), double(clock.elapsed()) / 1000);
+                qPrintable(target), kills, killedMidway, qlonglong(savesLogged), double(clock.elapsed()) / 1000);
     return 0;
 }
 
@@ -157,15 +157,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: shop_crash sqlite:/path/data.db|pg:port:db kills [seed]\n");
         return 2;
     }
-    QString spec = args.value(1);
+    QString target = args.value(1);
     // pg: without a port takes the test server's.
-    if (spec == QLatin1String("pg")) {
+    if (target == QLatin1String("pg")) {
         const int port = qEnvironmentVariableIntValue("CHENGYAN_TEST_PG_PORT");
         if (port == 0) {
             std::printf("SKIP: no PostgreSQL server (CHENGYAN_TEST_PG_PORT unset)\n");
             return 77;
         }
-        spec = QStringLiteral("pg:%1:cy_shop_crash").arg(port);
+        target = QStringLiteral("pg:%1:cy_shop_crash").arg(port);
     }
-    return parent(spec, args.value(2).toInt(), args.size() > 3 ? args.value(3).toUInt() : 20261213u);
+    return parent(target, args.value(2).toInt(), args.size() > 3 ? args.value(3).toUInt() : 20261213u);
 }

@@ -773,10 +773,10 @@ QStringList verifyLog(Database& db, const QStringList& lines, int unlogged)
     return out;
 }
 
-ConnectionSettings settingsOf(const QString& spec)
+ConnectionSettings settingsOf(const QString& target)
 {
-    if (spec.startsWith(QLatin1String("pg:"))) {
-        const QStringList f = spec.split(QLatin1Char(':'));
+    if (target.startsWith(QLatin1String("pg:"))) {
+        const QStringList f = target.split(QLatin1Char(':'));
         ConnectionSettings s;
         s.engine = ConnectionSettings::Engine::Postgres;
         s.host = QStringLiteral("127.0.0.1");
@@ -785,20 +785,20 @@ ConnectionSettings settingsOf(const QString& spec)
         s.databaseName = f.value(2);
         return s;
     }
-    return ConnectionSettings::sqlite(spec.mid(spec.indexOf(QLatin1Char(':')) + 1));
+    return ConnectionSettings::sqlite(target.mid(target.indexOf(QLatin1Char(':')) + 1));
 }
 
-std::unique_ptr<Database> openDatabase(const QString& spec)
+std::unique_ptr<Database> openDatabase(const QString& target)
 {
-    auto db = std::make_unique<Database>(settingsOf(spec));
+    auto db = std::make_unique<Database>(settingsOf(target));
     if (const Outcome o = db->open(); !o)
         throw DbError(o.message());
     return db;
 }
 
-std::unique_ptr<Database> emptyDatabase(const QString& spec)
+std::unique_ptr<Database> emptyDatabase(const QString& target)
 {
-    const ConnectionSettings s = settingsOf(spec);
+    const ConnectionSettings s = settingsOf(target);
     if (s.engine == ConnectionSettings::Engine::Postgres) {
         ConnectionSettings admin = s;
         admin.databaseName = QStringLiteral("postgres");
@@ -809,7 +809,7 @@ std::unique_ptr<Database> emptyDatabase(const QString& spec)
             // The name is ours (a fixed harness name), not outside input.
             server.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(s.databaseName));
         }
-        auto db = openDatabase(spec);
+        auto db = openDatabase(target);
         db->exec(QStringLiteral("DROP SCHEMA public CASCADE"));
         db->exec(QStringLiteral("CREATE SCHEMA public"));
         return db;
@@ -817,7 +817,7 @@ std::unique_ptr<Database> emptyDatabase(const QString& spec)
     for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
         QFile::remove(s.sqliteFile + suffix);
     QDir().mkpath(QFileInfo(s.sqliteFile).absolutePath());
-    return openDatabase(spec);
+    return openDatabase(target);
 }
 
 QList<int> shrink(int n, const std::function<bool(const QList<int>&)>& fails, int budget)

@@ -128,11 +128,11 @@ std::optional<Kind> creatorOf(Kind k);
 
 // "sqlite:/path/data.db" or "pg:port:database" (server on 127.0.0.1, user
 // postgres): the database the harness processes share.
-ConnectionSettings settingsOf(const QString& spec);
+ConnectionSettings settingsOf(const QString& target);
 // Opens it emptied (the file removed, the server database created or its
 // schema dropped). Throws DbError when it cannot.
-std::unique_ptr<Database> emptyDatabase(const QString& spec);
-std::unique_ptr<Database> openDatabase(const QString& spec);
+std::unique_ptr<Database> emptyDatabase(const QString& target);
+std::unique_ptr<Database> openDatabase(const QString& target);
 
 // Delta debugging: the indexes 0..n-1 cut down to a short list for which
 // fails() still holds (fails() of the whole list must hold). At most budget

@@ -1,6 +1,6 @@
 // Several tills on one database at once.
 //
-//   shop_tills <spec> <tills> <seconds> [seed]    spec: sqlite:/path/data.db, pg:port:db, or pg
+//   shop_tills <target> <tills> <seconds> [seed]    target: sqlite:/path/data.db, pg:port:db, or pg
 //
 // First one till alone, then <tills> processes together, each doing random
 // actions for <seconds> and logging every save it was told succeeded. After
@@ -37,9 +37,9 @@ bool fromEngine(const QString& message)
     return message.startsWith(QStringLiteral("发生错误")) || message.startsWith(QStringLiteral("保存失败"));
 }
 
-int worker(const QString& spec, quint32 seedValue, int seconds, const QString& logFile)
+int worker(const QString& target, quint32 seedValue, int seconds, const QString& logFile)
 {
-    auto db = openDatabase(spec);
+    auto db = openDatabase(target);
     DataModule dm(*db);
     const Shop shop = load(dm, Day);
     QFile log(logFile);
@@ -81,11 +81,11 @@ struct RunResult {
     double perSecond() const { return double(total.saved + total.refused) / seconds; }
 };
 
-RunResult runTills(const QString& spec, int tills, int seconds, quint32 seedValue)
+RunResult runTills(const QString& target, int tills, int seconds, quint32 seedValue)
 {
     RunResult r;
     {
-        auto db = emptyDatabase(spec);
+        auto db = emptyDatabase(target);
         DataModule dm(*db);
         seed(dm, Day);
     }
@@ -97,7 +97,7 @@ RunResult runTills(const QString& spec, int tills, int seconds, quint32 seedValu
         auto p = std::make_unique<QProcess>();
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--worker"), spec, QString::number(seedValue + quint32(i) * 7919u), QString::number(seconds),
+                 {QStringLiteral("--worker"), target, QString::number(seedValue + quint32(i) * 7919u), QString::number(seconds),
                   logBase + QString::number(i)});
         procs.push_back(std::move(p));
     }
@@ -124,12 +124,12 @@ RunResult runTills(const QString& spec, int tills, int seconds, quint32 seedValu
     if (r.total.exceptions > 0)
         r.ok = false;
 
-    auto db = openDatabase(spec);
+    auto db = openDatabase(target);
     DataModule dm(*db);
     const Shop shop = load(dm, Day);
     const QStringList wrong = checkInvariants(*db, shop) + verifyLog(*db, lines);
     if (!wrong.isEmpty()) {
-        std::fprintf(stderr, "%d tills on %s:\n  %s\n", tills, qPrintable(spec), qPrintable(wrong.join(QStringLiteral("\n  "))));
+        std::fprintf(stderr, "%d tills on %s:\n  %s\n", tills, qPrintable(target), qPrintable(wrong.join(QStringLiteral("\n  "))));
         r.ok = false;
     }
     return r;
@@ -147,36 +147,36 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: shop_tills sqlite:/path/data.db|pg:port:db|pg tills seconds [seed]\n");
         return 2;
     }
-    QString spec = args.value(1);
-    if (spec == QLatin1String("pg")) {
+    QString target = args.value(1);
+    if (target == QLatin1String("pg")) {
         const int port = qEnvironmentVariableIntValue("CHENGYAN_TEST_PG_PORT");
         if (port == 0) {
             std::printf("SKIP: no PostgreSQL server (CHENGYAN_TEST_PG_PORT unset)\n");
             return 77;
         }
-        spec = QStringLiteral("pg:%1:cy_shop_tills").arg(port);
+        target = QStringLiteral("pg:%1:cy_shop_tills").arg(port);
     }
     const int tills = args.value(2).toInt();
     const int seconds = args.value(3).toInt();
     const quint32 seedValue = args.size() > 4 ? args.value(4).toUInt() : 20261213u;
     try {
-        emptyDatabase(spec);
+        emptyDatabase(target);
     } catch (const DbError& e) {
-        std::fprintf(stderr, "cannot prepare %s: %s\n", qPrintable(spec), qPrintable(e.message()));
-        return spec.startsWith(QLatin1String("pg:")) ? 77 : 1;
+        std::fprintf(stderr, "cannot prepare %s: %s\n", qPrintable(target), qPrintable(e.message()));
+        return target.startsWith(QLatin1String("pg:")) ? 77 : 1;
     }
     try {
-        const RunResult alone = runTills(spec, 1, seconds, seedValue);
-        const RunResult together = runTills(spec, tills, seconds, seedValue);
+        const RunResult alone = runTills(target, 1, seconds, seedValue);
+        const RunResult together = runTills(target, tills, seconds, seedValue);
         for (const auto& [name, r] : {std::pair{"1 till", &alone}, std::pair{"together", &together}})
             std::printf("%s %-9s %7.1f actions/s  saved %lld  refused %lld (by the engine %lld)  exceptions %lld\n",
-                        qPrintable(spec), name, r->perSecond(), r->total.saved, r->total.refused, r->total.engineRefusals,
+                        qPrintable(target), name, r->perSecond(), r->total.saved, r->total.refused, r->total.engineRefusals,
                         r->total.exceptions);
-        std::printf("%s: %d tills together do %.2f× the actions per second of one alone\n", qPrintable(spec), tills,
+        std::printf("%s: %d tills together do %.2f× the actions per second of one alone\n", qPrintable(target), tills,
                     together.perSecond() / alone.perSecond());
         return alone.ok && together.ok ? 0 : 1;
     } catch (const DbError& e) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(spec), qPrintable(e.message()));
+        std::fprintf(stderr, "%s: %s\n", qPrintable(target), qPrintable(e.message()));
         return 1;
     }
 }

@@ -75,7 +75,7 @@ struct Kind {
     int minFen;
     int maxFen;
     std::vector<const char*> models;
-    std::vector<const char*> specs;
+    std::vector<const char*> grades;
     std::vector<const char*> brands;
     bool expires = false;
 };
@@ -290,7 +290,7 @@ private:
             const QString group = need(masterdata::addCategory(db_, QString(), QString::fromUtf8(g.name)), "分类");
             for (const Kind& k : g.kinds) {
                 const QString leaf = need(masterdata::addCategory(db_, group, QString::fromUtf8(k.name)), "分类");
-                // Nearly every brand and model, with one of the specs each. The
+                // Nearly every brand and model, with one of the grades each. The
                 // models run from small to large and the brands from plain to
                 // dear, so prices rise along both as on a real shelf.
                 const int brands = int(k.brands.size()), models = int(k.models.size());
@@ -298,12 +298,12 @@ private:
                     for (int m = 0; m < models; ++m) {
                         if (!rng_.chance(92))
                             continue;
-                        const char* spec = rng_.pick(k.specs);
+                        const char* grade = rng_.pick(k.grades);
                         const int step = (k.maxFen - k.minFen) / 100;
                         const int fen = k.minFen + step * (15 + 55 * m / std::max(1, models - 1) +
                                                            25 * b / std::max(1, brands - 1) + rng_.between(0, 5));
                         addProduct(leaf, QString::fromUtf8(k.brands[size_t(b)]) + QString::fromUtf8(k.name),
-                                   QString::fromUtf8(k.models[size_t(m)]), QString::fromUtf8(spec),
+                                   QString::fromUtf8(k.models[size_t(m)]), QString::fromUtf8(grade),
                                    QString::fromUtf8(k.unit), fen, true, k.expires, ++serial);
                     }
             }
@@ -348,7 +348,7 @@ private:
         userrights::save(db_, id, all);
     }
 
-    void addProduct(const QString& category, const QString& name, const QString& model, const QString& spec,
+    void addProduct(const QString& category, const QString& name, const QString& model, const QString& grade,
                     const QString& unit, int fen, bool stocked, bool expires, int serial)
     {
         masterdata::ProductInput in;
@@ -356,7 +356,7 @@ private:
         in.name = name;
         in.pinyin = pinyin::head(name);
         in.model = model;
-        in.guige = spec;
+        in.guige = grade;
         in.unit = unit;
         in.kind = stocked ? masterdata::StockKind : masterdata::NonStockKind;
         const QString first12 = QStringLiteral("69%1").arg(23000000 + serial * 97, 10, 10, QLatin1Char('0'));
