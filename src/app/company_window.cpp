@@ -59,7 +59,7 @@ CompanyWindow::CompanyWindow(Database& db, QWidget* parent)
     } catch (const DbError& e) {
         msg::error(this, e.message());
     }
-    setFixedSize(sizeHint().expandedTo(QSize(380, 0)));
+    setFixedSize(sizeHint().expandedTo(QSize(520, 0))); // the long title fits
 }
 
 void CompanyWindow::save()

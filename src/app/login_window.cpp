@@ -63,6 +63,8 @@ LoginWindow::LoginWindow(AppContext& ctx, Mode mode, QWidget* parent)
     layout->addWidget(picture, 0, Qt::AlignHCenter);
     layout->addLayout(form);
     layout->addLayout(buttons);
+    // Wide enough for the title with the learning-mode suffix.
+    setMinimumWidth(560);
 
     connect(ok, &QPushButton::clicked, this, &LoginWindow::confirm);
     connect(password_, &QLineEdit::returnPressed, this, &LoginWindow::confirm);
