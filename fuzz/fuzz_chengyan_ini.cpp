@@ -22,11 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // Wherever the file points, the program opens an absolute path.
         FUZZ_CHECK(QFileInfo(s.sqliteFile).isAbsolute());
     } else {
-        // The description goes into messages and logs: never the password.
-        if (!s.password.isEmpty() && !s.user.contains(s.password) && !s.host.contains(s.password)
-            && !s.databaseName.contains(s.password) && !QString::number(s.port).contains(s.password)
-            && !QStringLiteral("postgresql://").contains(s.password))
-            FUZZ_CHECK(!s.describe().contains(s.password));
+        // The description goes into messages and logs: it must not depend on
+        // the password at all (a substring test misfires on "/till1").
+        ConnectionSettings other = s;
+        other.password = s.password + QStringLiteral("x");
+        FUZZ_CHECK(other.describe() == s.describe());
     }
     return 0;
 }

@@ -4,6 +4,9 @@
 # name the targets). Starts from the kept inputs in fuzz/corpus/<target>/;
 # a crash, leak, sanitizer report or hang fails the run and leaves the
 # input in build-asan/fuzz-findings/<target>/.
+# The seed is fixed (CHENGYAN_FUZZ_SEED, 0 for a random one) so that a run
+# is reproducible: a slower machine explores a prefix of what a longer run
+# with the same seed explored.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -13,7 +16,9 @@ targets=("$@")
 if ((${#targets[@]} == 0)); then
   for d in fuzz/corpus/*/; do targets+=("$(basename "$d")"); done
 fi
+seed=${CHENGYAN_FUZZ_SEED:-20261213}
 export QT_QPA_PLATFORM=offscreen
+export QT_HASH_SEED=0
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp:print_suppressions=0"
@@ -24,9 +29,9 @@ for t in "${targets[@]}"; do
   work=$(mktemp -d /tmp/chengyan-fuzz-$t.XXXXXX)
   findings=build-asan/fuzz-findings/$t
   mkdir -p "$findings"
-  echo "== $t: ${seconds}s"
+  echo "== $t: ${seconds}s, seed $seed"
   # New inputs go to the scratch folder; the kept ones are only read.
-  if "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  if "$bin" -seed="$seed" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$findings/" "$work" "fuzz/corpus/$t" >"$findings/log" 2>&1; then
     grep -E '^stat::number_of_executed_units|^stat::new_units_added' "$findings/log" | sed "s/^/   /"
   else
