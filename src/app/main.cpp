@@ -1,14 +1,14 @@
 #include "app/admin_tool.h"
 #include "app/app_shell.h"
 #include "app/main_window.h"
+#include "app/shop_application.h"
 #include "kit/translations.h"
 
-#include <QApplication>
 #include <QCommandLineParser>
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    ShopApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("chengyan"));
     kit::installChineseTranslations(app);
 
