@@ -465,6 +465,9 @@ void ShellTest::companyWindowInsertsThenUpdates()
     for (const char* name : {"甲店", "乙店"}) {
         CompanyWindow w(db, &shell_->mainWindow());
         DialogScript script({[&](QWidget* d) {
+            // What is typed first goes into the name.
+            QVERIFY(d->focusWidget());
+            QCOMPARE(d->focusWidget()->objectName(), QStringLiteral("UserUnitName"));
             d->findChild<QLineEdit*>(QStringLiteral("UserUnitName"))->setText(QString::fromUtf8(name));
             d->findChild<QLineEdit*>(QStringLiteral("Contact"))->setText(QStringLiteral("王"));
             clickButton(d, QStringLiteral("确定(&Y)"));

@@ -60,6 +60,8 @@ CompanyWindow::CompanyWindow(Database& db, QWidget* parent)
         msg::error(this, e.message());
     }
     setFixedSize(sizeHint().expandedTo(QSize(520, 0))); // the long title fits
+    // Typing goes into the name, not the tab bar that comes first.
+    name_->setFocus();
 }
 
 void CompanyWindow::save()
