@@ -139,7 +139,7 @@ SalesDocumentWindow::SalesDocumentWindow(AppContext& ctx, Mode mode, QWidget* pa
     connect(cancelButton, &QPushButton::clicked, this, [this] { cancel(); });
 
     reloadLines();
-    resize(1000, 640);
+    resize(1080, 640); // every column of an empty document in view at 1366×768
 }
 
 void SalesDocumentWindow::buildSalesPage(QWidget* page)
