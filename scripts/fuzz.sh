@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs every fuzz target of build-asan/ for a while (default 25 s each;
-# CHENGYAN_FUZZ_SECONDS or the first argument for longer, further arguments
-# name the targets). Starts from the kept inputs in fuzz/corpus/<target>/;
+# Runs every fuzz target of build-asan/: the number of executions kept in
+# fuzz/runs.txt (at most 90 s each), or, given a time (CHENGYAN_FUZZ_SECONDS
+# or the first argument), for that long. Further arguments name targets. Starts from the kept inputs in fuzz/corpus/<target>/;
 # a crash, leak, sanitizer report or hang fails the run and leaves the
 # input in build-asan/fuzz-findings/<target>/.
 # The seed is fixed (CHENGYAN_FUZZ_SEED, 0 for a random one) so that a run
@@ -10,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-seconds=${1:-${CHENGYAN_FUZZ_SECONDS:-25}}
+seconds=${1:-${CHENGYAN_FUZZ_SECONDS:-}}
 shift || true
 targets=("$@")
 if ((${#targets[@]} == 0)); then
@@ -29,9 +29,18 @@ for t in "${targets[@]}"; do
   work=$(mktemp -d /tmp/chengyan-fuzz-$t.XXXXXX)
   findings=build-asan/fuzz-findings/$t
   mkdir -p "$findings"
-  echo "== $t: ${seconds}s, seed $seed"
+  if [[ -n $seconds ]]; then
+    limit=(-max_total_time="$seconds")
+    what="${seconds}s"
+  else
+    runs=$(awk -v t="$t" '$1 == t { print $2 }' fuzz/runs.txt)
+    [[ -n $runs ]] || { echo "fuzz target $t has no line in fuzz/runs.txt" >&2; exit 1; }
+    limit=(-runs="$runs" -max_total_time=90)
+    what="$runs runs"
+  fi
+  echo "== $t: $what, seed $seed"
   # New inputs go to the scratch folder; the kept ones are only read.
-  if "$bin" -seed="$seed" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  if "$bin" -seed="$seed" "${limit[@]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$findings/" "$work" "fuzz/corpus/$t" >"$findings/log" 2>&1; then
     grep -E '^stat::number_of_executed_units|^stat::new_units_added' "$findings/log" | sed "s/^/   /"
   else
@@ -45,4 +54,4 @@ if ((${#failed[@]})); then
   echo "fuzz targets that failed: ${failed[*]}" >&2
   exit 1
 fi
-echo "fuzz: ${#targets[@]} targets ran ${seconds}s each without a fault"
+echo "fuzz: ${#targets[@]} targets ran without a fault"

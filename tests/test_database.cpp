@@ -32,6 +32,7 @@ private slots:
     void reusedStatementForgetsValuesNotGivenAgain();
     void reusedSelectFollowsLayoutChanges();
     void namedColumnsSurviveAnotherTillsChange();
+    void lostServerConnectionIsReopenedBetweenTransactions();
 
 private:
     QTemporaryDir dir_;
@@ -407,5 +408,50 @@ void DatabaseTest::namedColumnsSurviveAnotherTillsChange()
     QCOMPARE(db_->scalar(sql, {{"id", 1}}).toString(), QStringLiteral("y"));
 }
 
+// The server ends this till's session (a restart, an administrator): the
+// statement that meets it fails and nothing is repeated, but the next
+// action runs on a new connection instead of failing until a restart.
+void DatabaseTest::lostServerConnectionIsReopenedBetweenTransactions()
+{
+    if (!testdb::wantsPostgres())
+        QSKIP("a server matter");
+    Database admin(testdb::settings(dir_));
+    QVERIFY(admin.open().ok());
+    db_->exec(QStringLiteral("CREATE TABLE till_probe (n INTEGER)"));
+    db_->exec(QStringLiteral("INSERT INTO till_probe (n) VALUES (1)"));
+    auto endSession = [&] {
+        const QVariant pid = db_->scalar(QStringLiteral("SELECT pg_backend_pid()"));
+        QVERIFY(admin.scalar(QStringLiteral("SELECT pg_terminate_backend(:p)"), {{QStringLiteral("p"), pid}}).toBool());
+    };
+
+    // Outside a transaction.
+    endSession();
+    QVERIFY_THROWS_EXCEPTION(DbError, db_->exec(QStringLiteral("UPDATE till_probe SET n = n + 1")));
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT n FROM till_probe")).toInt(), 1);
+
+    // Inside one: the whole transaction is gone, the next one works.
+    endSession();
+    try {
+        Transaction t(*db_);
+        db_->exec(QStringLiteral("UPDATE till_probe SET n = n + 10"));
+        t.commit();
+        QFAIL("the update went through a closed session");
+    } catch (const DbError&) {
+    }
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT n FROM till_probe")).toInt(), 1);
+    {
+        Transaction t(*db_);
+        db_->exec(QStringLiteral("UPDATE till_probe SET n = n + 100"));
+        t.commit();
+    }
+    QCOMPARE(admin.scalar(QStringLiteral("SELECT n FROM till_probe")).toInt(), 101);
+
+    // An ordinary refusal does not cost the connection.
+    const QVariant pid = db_->scalar(QStringLiteral("SELECT pg_backend_pid()"));
+    QVERIFY_THROWS_EXCEPTION(DbError, db_->exec(QStringLiteral("INSERT INTO no_such_table VALUES (1)")));
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT pg_backend_pid()")), pid);
+}
+
 CHENGYAN_DB_TEST_MAIN(DatabaseTest)
 #include "test_database.moc"
+

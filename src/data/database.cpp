@@ -243,6 +243,7 @@ bool runPlain(const QString& sql, const Params& params)
 
 QSqlQuery Database::query(const QString& sql, const Params& params)
 {
+    recoverIfBroken();
     if (!isOpen())
         throw DbError(QStringLiteral("数据库没有打开"), sql);
     // A text kept before needs no second look.
@@ -258,7 +259,7 @@ QSqlQuery Database::query(const QString& sql, const Params& params)
         QSqlQuery q(handle());
         q.setForwardOnly(true);
         if (!q.exec(sql))
-            throw DbError(engineMessage(q.lastError()), sql);
+            fail(q.lastError(), sql);
         return q;
     }
     if (!kept && hasWildcard(sql)) {
@@ -273,11 +274,11 @@ QSqlQuery Database::query(const QString& sql, const Params& params)
         QSqlQuery q(handle());
         q.setForwardOnly(true);
         if (!q.prepare(sql))
-            throw DbError(engineMessage(q.lastError()), sql);
+            fail(q.lastError(), sql);
         for (auto it = params.constBegin(); it != params.constEnd(); ++it)
             q.bindValue(QLatin1Char(':') + it.key(), it.value());
         if (!q.exec())
-            throw DbError(engineMessage(q.lastError()), sql);
+            fail(q.lastError(), sql);
         return q;
     }
     return QSqlQuery(new LeasedResult(runCached(sql, params), params.keys()));
@@ -285,6 +286,7 @@ QSqlQuery Database::query(const QString& sql, const Params& params)
 
 QSqlQuery& Database::runCached(const QString& sql, const Params& params)
 {
+    recoverIfBroken();
     if (!isOpen())
         throw DbError(QStringLiteral("数据库没有打开"), sql);
     for (int attempt = 0;; ++attempt) {
@@ -307,7 +309,7 @@ QSqlQuery& Database::runCached(const QString& sql, const Params& params)
             QSqlQuery fresh(handle());
             fresh.setForwardOnly(true);
             if (!fresh.prepare(sql))
-                throw DbError(engineMessage(fresh.lastError()), sql);
+                fail(fresh.lastError(), sql);
             if (cached_.size() >= MaxCachedStatements) {
                 // Statements still read stay alive with their readers.
                 cached_.clear();
@@ -330,8 +332,32 @@ QSqlQuery& Database::runCached(const QString& sql, const Params& params)
             if (attempt == 0 && !inTransaction())
                 continue;
         }
-        throw DbError(engineMessage(error), sql);
+        fail(error, sql);
     }
+}
+
+void Database::fail(const QSqlError& error, const QString& sql)
+{
+    // SQLite has no connection to lose.
+    if (settings_.engine == Engine::Postgres)
+        suspect_ = true;
+    throw DbError(engineMessage(error), sql);
+}
+
+void Database::recoverIfBroken()
+{
+    if (!suspect_ || inTransaction())
+        return;
+    suspect_ = false;
+    {
+        QSqlQuery probe(handle());
+        if (isOpen() && probe.exec(QStringLiteral("SELECT 1")))
+            return;
+    }
+    // The caller's statement then runs on the new connection, or fails with
+    // the reason the server cannot be reached.
+    if (!open())
+        suspect_ = true;
 }
 
 int Database::exec(const QString& sql, const Params& params)

@@ -65,6 +65,12 @@ private:
     void begin();
     void commitOuter();
     void rollbackOuter();
+    // A statement failed: remember to look at the server connection.
+    [[noreturn]] void fail(const QSqlError& error, const QString& sql);
+    // Between transactions after a failure: reconnects when the server
+    // connection is gone, so a restarted server does not leave this till
+    // failing until the program restarts. Never repeats a statement.
+    void recoverIfBroken();
 
     ConnectionSettings settings_;
     std::unique_ptr<Dialect> dialect_;
@@ -72,6 +78,7 @@ private:
     QHash<QString, QSqlQuery> cached_;
     int depth_ = 0;
     bool rollbackOnly_ = false;
+    bool suspect_ = false;
 };
 
 // Opens a transaction, or joins the one already open. Rolls back unless
