@@ -426,7 +426,12 @@ void DatabaseTest::lostServerConnectionIsReopenedBetweenTransactions()
 
     // Outside a transaction.
     endSession();
-    QVERIFY_THROWS_EXCEPTION(DbError, db_->exec(QStringLiteral("UPDATE till_probe SET n = n + 1")));
+    try {
+        db_->exec(QStringLiteral("UPDATE till_probe SET n = n + 1"));
+        QFAIL("the update went through a closed session");
+    } catch (const DbError& e) {
+        QVERIFY2(e.message().startsWith(QStringLiteral("与数据库服务器的连接已断开")), qPrintable(e.message()));
+    }
     QCOMPARE(db_->scalar(QStringLiteral("SELECT n FROM till_probe")).toInt(), 1);
 
     // Inside one: the whole transaction is gone, the next one works.
@@ -448,7 +453,12 @@ void DatabaseTest::lostServerConnectionIsReopenedBetweenTransactions()
 
     // An ordinary refusal does not cost the connection.
     const QVariant pid = db_->scalar(QStringLiteral("SELECT pg_backend_pid()"));
-    QVERIFY_THROWS_EXCEPTION(DbError, db_->exec(QStringLiteral("INSERT INTO no_such_table VALUES (1)")));
+    try {
+        db_->exec(QStringLiteral("INSERT INTO no_such_table VALUES (1)"));
+        QFAIL("an unknown table was written");
+    } catch (const DbError& e) {
+        QVERIFY(!e.message().startsWith(QStringLiteral("与数据库服务器的连接已断开")));
+    }
     QCOMPARE(db_->scalar(QStringLiteral("SELECT pg_backend_pid()")), pid);
 }
 

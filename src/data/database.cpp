@@ -338,10 +338,17 @@ QSqlQuery& Database::runCached(const QString& sql, const Params& params)
 
 void Database::fail(const QSqlError& error, const QString& sql)
 {
+    QString text = engineMessage(error);
     // SQLite has no connection to lose.
-    if (settings_.engine == Engine::Postgres)
+    if (settings_.engine == Engine::Postgres) {
         suspect_ = true;
-    throw DbError(engineMessage(error), sql);
+        // No state code (the server never answered), a connection failure
+        // (08…) or the server shutting the session down (57P0…).
+        const QString code = error.nativeErrorCode();
+        if (code.isEmpty() || code.startsWith(QLatin1String("08")) || code.startsWith(QLatin1String("57P0")))
+            text = QStringLiteral("与数据库服务器的连接已断开，请稍后重试。\n") + text;
+    }
+    throw DbError(text, sql);
 }
 
 void Database::recoverIfBroken()
