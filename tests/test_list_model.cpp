@@ -5,6 +5,7 @@
 #include "kit/list_model.h"
 #include "support/test_db.h"
 
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QtTest>
@@ -292,13 +293,14 @@ void ListModelTest::footersWithFirstPageAgreeWithFootersAlone()
             expected = countWhere([](const Line& l) { return l.product == 5 || l.product == 6; });
         }
     }
+    // The other tests expect the lines as they were.
+    const auto removeAdded = qScopeGuard([this] { db_->exec(QStringLiteral("DELETE FROM inout WHERE liushuihao = 'GSJH999999'")); });
     if (situation == QLatin1String("refresh")) {
         db_->exec(QStringLiteral("INSERT INTO inout (liushuihao, cpbh, riqi, shuliang, jtjg, leibei) "
                                  "VALUES ('GSJH999999', 'CP000001', :d, 4, 250000, :k)"),
                   {{"d", Dialect::date(QDate(2024, 2, 1))}, {"k", QStringLiteral("进货")}});
         QVERIFY(alone->refresh().ok());
         QVERIFY(together->refresh().ok());
-        db_->exec(QStringLiteral("DELETE FROM inout WHERE liushuihao = 'GSJH999999'"));
         expected = LineCount + 1;
     }
     QCOMPARE(together->totalRows(), qint64(expected));
