@@ -5,6 +5,7 @@
 #include "kit/list_model.h"
 #include "support/test_db.h"
 
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QtTest>
@@ -107,7 +108,10 @@ class ListModelTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void pagesAndFooterCoverTheWholeList_data();
     void pagesAndFooterCoverTheWholeList();
+    void footersWithFirstPageAgreeWithFootersAlone_data();
+    void footersWithFirstPageAgreeWithFootersAlone();
     void titleClicksSortAndKeepTheCurrentRow_data();
     void titleClicksSortAndKeepTheCurrentRow();
     void repeatedValuesHiddenAfterSorting();
@@ -125,7 +129,7 @@ private slots:
     void refusedStatementIsReported();
 
 private:
-    std::unique_ptr<ListModel> openList();
+    std::unique_ptr<ListModel> openList(bool footersWithFirstPage = false);
 
     QTemporaryDir dir_;
     std::unique_ptr<Database> db_;
@@ -157,9 +161,10 @@ void ListModelTest::initTestCase()
     tx.commit();
 }
 
-std::unique_ptr<ListModel> ListModelTest::openList()
+std::unique_ptr<ListModel> ListModelTest::openList(bool footersWithFirstPage)
 {
     auto m = std::make_unique<ListModel>(*db_, listColumns());
+    m->setFootersWithFirstPage(footersWithFirstPage);
     m->setFooter(QStringLiteral("流水号"), FooterKind::Label, QStringLiteral("合计："));
     m->setFooter(QStringLiteral("产品名称"), FooterKind::Count);
     m->setFooter(QStringLiteral("进价"), FooterKind::Average);
@@ -171,9 +176,17 @@ std::unique_ptr<ListModel> ListModelTest::openList()
     return m;
 }
 
+void ListModelTest::pagesAndFooterCoverTheWholeList_data()
+{
+    QTest::addColumn<bool>("footersWithFirstPage");
+    QTest::newRow("footers by a statement of their own") << false;
+    QTest::newRow("footers read with the first page") << true;
+}
+
 void ListModelTest::pagesAndFooterCoverTheWholeList()
 {
-    auto m = openList();
+    QFETCH(bool, footersWithFirstPage);
+    auto m = openList(footersWithFirstPage);
     QVERIFY(m->rowCount() < LineCount);
     QVERIFY(m->canFetchMore({}));
     QCOMPARE(m->totalRows(), qint64(LineCount));
@@ -226,6 +239,95 @@ void ListModelTest::titleClicksSortAndKeepTheCurrentRow_data()
     QTest::newRow("integer") << int(Qty) << 0 << false;
     QTest::newRow("keyed text") << int(Name) << 300 << true;
     QTest::newRow("keyed integer") << int(Qty) << 5 << true;
+}
+
+namespace {
+
+void requireSameFooters(const ListModel& a, const ListModel& b)
+{
+    QCOMPARE(a.totalRows(), b.totalRows());
+    for (int c = 0; c < a.columnCount(); ++c)
+        QCOMPARE(a.footerText(c), b.footerText(c));
+}
+
+void requireSameRows(const ListModel& a, const ListModel& b)
+{
+    QCOMPARE(a.rowCount(), b.rowCount());
+    QCOMPARE(a.canFetchMore({}), b.canFetchMore({}));
+    for (int r = 0; r < a.rowCount(); ++r)
+        for (int c = 0; c < a.columnCount(); ++c)
+            QCOMPARE(a.data(a.index(r, c), ListModel::ValueRole), b.data(b.index(r, c), ListModel::ValueRole));
+}
+
+} // namespace
+
+// Footers read with the first page are those read alone, whatever the
+// filters, an empty list included; the rows and their paging stay the same.
+void ListModelTest::footersWithFirstPageAgreeWithFootersAlone_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::newRow("whole list") << QStringLiteral("whole");
+    QTest::newRow("filter row, negative quantities") << QStringLiteral("negative");
+    QTest::newRow("date range without rows") << QStringLiteral("no rows");
+    QTest::newRow("search, sorted by amount, refreshed") << QStringLiteral("search sorted");
+    QTest::newRow("lines added, then refreshed") << QStringLiteral("refresh");
+}
+
+void ListModelTest::footersWithFirstPageAgreeWithFootersAlone()
+{
+    QFETCH(QString, situation);
+    auto alone = openList(false);
+    auto together = openList(true);
+    int expected = LineCount;
+    for (ListModel* m : {alone.get(), together.get()}) {
+        if (situation == QLatin1String("negative")) {
+            QVERIFY(m->setColumnFilter(Qty, QStringLiteral("<0")).ok());
+            expected = countWhere([](const Line& l) { return l.qty < 0; });
+        } else if (situation == QLatin1String("no rows")) {
+            QVERIFY(m->setDateRange(QStringLiteral("进货日期"), QDate(2030, 1, 1), QDate(2030, 1, 2)).ok());
+            expected = 0;
+        } else if (situation == QLatin1String("search sorted")) {
+            QCOMPARE(m->quickFilter(QStringLiteral("夹子")), QuickFilterResult::Filtered);
+            m->sortBy(Amount);
+            QVERIFY(m->refresh().ok());
+            expected = countWhere([](const Line& l) { return l.product == 5 || l.product == 6; });
+        }
+    }
+    // The other tests expect the lines as they were.
+    const auto removeAdded = qScopeGuard([this] { db_->exec(QStringLiteral("DELETE FROM inout WHERE liushuihao = 'GSJH999999'")); });
+    if (situation == QLatin1String("refresh")) {
+        db_->exec(QStringLiteral("INSERT INTO inout (liushuihao, cpbh, riqi, shuliang, jtjg, leibei) "
+                                 "VALUES ('GSJH999999', 'CP000001', :d, 4, 250000, :k)"),
+                  {{"d", Dialect::date(QDate(2024, 2, 1))}, {"k", QStringLiteral("进货")}});
+        QVERIFY(alone->refresh().ok());
+        QVERIFY(together->refresh().ok());
+        expected = LineCount + 1;
+    }
+    QCOMPARE(together->totalRows(), qint64(expected));
+    requireSameFooters(*alone, *together);
+    requireSameRows(*alone, *together);
+    if (expected == 0) {
+        QCOMPARE(together->footerText(Name), QStringLiteral("行数:0"));
+        QCOMPARE(together->footerText(Amount), QStringLiteral("合计:") + Money().format());
+        return;
+    }
+    // The footers' own columns stay out of the rows: a title click finds the
+    // current row again by comparing whole rows.
+    const QString no = together->value(3, QStringLiteral("流水号")).toString();
+    const int moved = together->sortBy(Day, 3);
+    QVERIFY2(moved >= 0, "the current row was lost");
+    QCOMPARE(together->value(moved, QStringLiteral("流水号")).toString(), no);
+    QVERIFY(!together->row(0).value(QStringLiteral("kit_a0")).isValid());
+    alone->sortBy(Day, 3);
+    requireSameRows(*alone, *together);
+    requireSameFooters(*alone, *together);
+    // Reading on page by page gives the same rows.
+    while (alone->canFetchMore({}))
+        alone->fetchMore({});
+    while (together->canFetchMore({}))
+        together->fetchMore({});
+    QCOMPARE(together->rowCount(), expected);
+    requireSameRows(*alone, *together);
 }
 
 void ListModelTest::titleClicksSortAndKeepTheCurrentRow()

@@ -264,6 +264,13 @@ void SalesWindowsTest::salesListLoadsDeletesAndViews()
     QCOMPARE(w.model().totalRows(), 3);
     w.showAll();
     QCOMPARE(w.model().totalRows(), 3);
+    // Footers over every document, read with the first page.
+    const auto footer = [&w](const char* field) { return w.model().footerText(w.model().columnOf(QString::fromUtf8(field))); };
+    QCOMPARE(footer("客户名称"), QStringLiteral("行数:3"));
+    QCOMPARE(footer("总数量"), QStringLiteral("合计:6"));
+    QCOMPARE(footer("总金额"), QStringLiteral("合计:") + Money::fromYuan(60).format());
+    QCOMPARE(footer("本单实收金额"), QStringLiteral("合计:") + Money::fromYuan(55).format()); // the credit sale paid nothing
+    QCOMPARE(w.model().value(0, QStringLiteral("流水号")).toString(), QStringLiteral("SF240304000001"));
 
     const int row = rowOf(w.model(), QStringLiteral("流水号"), QStringLiteral("SF240305000001"));
     QVERIFY(row >= 0);
@@ -287,6 +294,7 @@ void SalesWindowsTest::salesListLoadsDeletesAndViews()
     QCOMPARE(messages_->lastText(), DeletedMessage);
     QCOMPARE(messages_->shown[messages_->shown.size() - 2].title, DeleteQuestionTitle);
     QCOMPARE(w.model().totalRows(), 2);
+    QCOMPARE(footer("总金额"), QStringLiteral("合计:") + Money::fromYuan(30).format());
     QCOMPARE(ledger::readAccount(*db_, Customer).debt, Money());
     QCOMPARE(testdb::count(*db_, QStringLiteral("zhuangwu")), 0);
     QCOMPARE(stock(), 97.0);

@@ -263,12 +263,12 @@ QString ListModel::selectSql(const Filters& f, Params& params) const
     return QStringLiteral("SELECT * FROM (%1) q").arg(sql_) + whereSql(f, params) + orderSql();
 }
 
-ListModel::Aggregates ListModel::aggregates(const Filters& f) const
+// COUNT(*) and the footer sums and averages, in that order; `at` gets the
+// place of each footer column among them (-1 for none).
+QStringList ListModel::aggregateTerms(QVector<int>& at) const
 {
-    Params p = params_;
-    const QString where = whereSql(f, p);
     QStringList parts{QStringLiteral("COUNT(*)")};
-    QVector<int> at(columns_.size(), -1);
+    at.fill(-1, columns_.size());
     for (int c = 0; c < columns_.size(); ++c) {
         const FooterKind k = footerKinds_[c];
         if (!usable(c) || (k != FooterKind::Sum && k != FooterKind::Average))
@@ -277,6 +277,15 @@ ListModel::Aggregates ListModel::aggregates(const Filters& f) const
         parts << QStringLiteral("%1(q.%2)").arg(k == FooterKind::Sum ? QStringLiteral("SUM") : QStringLiteral("AVG"),
                                                columns_[c].field);
     }
+    return parts;
+}
+
+ListModel::Aggregates ListModel::aggregates(const Filters& f) const
+{
+    Params p = params_;
+    const QString where = whereSql(f, p);
+    QVector<int> at;
+    const QStringList parts = aggregateTerms(at);
     QSqlQuery q = db_.query(QStringLiteral("SELECT %1 FROM (%2) q").arg(parts.join(QStringLiteral(", ")), sql_) + where, p);
     Aggregates a;
     a.values.resize(columns_.size());
@@ -301,15 +310,45 @@ void ListModel::resolveFields(const QSqlRecord& record)
         recordIndex_[c] = fieldIndex_.value(columns_[c].field.toLower(), -1);
 }
 
-QList<ListModel::Row> ListModel::fetchRows(int offset, int count)
+QList<ListModel::Row> ListModel::fetchRows(int offset, int count, Aggregates* totals)
 {
     Params p = params_;
-    const QString sql = selectSql(filters_, p) + QStringLiteral(" LIMIT %1 OFFSET %2").arg(count).arg(offset);
+    QString sql;
+    QVector<int> at;
+    int extra = 0;
+    if (totals) {
+        // The footers ride along as window aggregates over every row that
+        // passes the filters (computed before the LIMIT), so the statement
+        // runs once, not once for the footers and again for the first page.
+        QStringList terms = aggregateTerms(at);
+        extra = int(terms.size());
+        for (int i = 0; i < extra; ++i)
+            terms[i] += QStringLiteral(" OVER () AS kit_a%1").arg(i);
+        sql = QStringLiteral("SELECT q.*, %1 FROM (%2) q").arg(terms.join(QStringLiteral(", ")), sql_)
+            + whereSql(filters_, p) + orderSql();
+    } else {
+        sql = selectSql(filters_, p);
+    }
+    sql += QStringLiteral(" LIMIT %1 OFFSET %2").arg(count).arg(offset);
     QSqlQuery q = db_.query(sql, p);
-    resolveFields(q.record());
+    QSqlRecord record = q.record();
+    const int width = record.count() - extra;
+    for (int i = 0; i < extra; ++i)
+        record.remove(width);
+    resolveFields(record);
+    if (totals) {
+        // No row: nothing passed the filters, as COUNT(*) and SUM say then.
+        *totals = Aggregates();
+        totals->values.resize(columns_.size());
+    }
     QList<Row> rows;
-    const int width = q.record().count();
     while (q.next()) {
+        if (totals && rows.isEmpty()) {
+            totals->total = q.value(width).toLongLong();
+            for (int c = 0; c < columns_.size(); ++c)
+                if (at[c] >= 0)
+                    totals->values[c] = q.value(width + at[c]);
+        }
         Row r;
         r.values.reserve(width);
         for (int i = 0; i < width; ++i)
@@ -330,9 +369,9 @@ Outcome ListModel::reload(bool withAggregates, const Aggregates* known)
     try {
         if (known)
             a = *known;
-        else if (withAggregates)
+        if (withAggregates && !known && !footersWithFirstPage_)
             a = aggregates(filters_);
-        first = fetchRows(0, FirstPage);
+        first = fetchRows(0, FirstPage, withAggregates && !known && footersWithFirstPage_ ? &a : nullptr);
     } catch (const DbError& e) {
         beginResetModel();
         rows_.clear();
@@ -648,6 +687,11 @@ void ListModel::setKeyField(const QString& field)
     const int c = columnOf(field);
     keyColumn_ = usable(c) ? c : -1;
     reload(false);
+}
+
+void ListModel::setFootersWithFirstPage(bool together)
+{
+    footersWithFirstPage_ = together;
 }
 
 void ListModel::setHideSortDuplicates(bool hide)

@@ -26,7 +26,7 @@
 // is a bound parameter. So the statement's result columns need plain names
 // (aliases such as "as 总金额"), and each ColumnSpec::field names one of them.
 // The statement's own values are bound by name; names beginning with "kit_"
-// are the model's.
+// are the model's, as are result columns of that name.
 namespace kit {
 
 enum class FooterKind {
@@ -121,6 +121,13 @@ public:
     // Rows are then ordered by the clicked column and this one alone instead
     // of by every column, which lets the engine use its index on long lists.
     void setKeyField(const QString& field);
+    // For statements the engine reads whole before it can give the first
+    // page in order (grouped statements): the footers are then read with
+    // the first page, in one statement, instead of by a statement of their
+    // own that reads everything once more. Lists whose first page the
+    // engine reads from an index are faster without it. Takes effect at
+    // the next load.
+    void setFootersWithFirstPage(bool together);
     // After sorting, repeated values of the sorted column show once.
     void setHideSortDuplicates(bool hide);
 
@@ -191,9 +198,11 @@ private:
     QString selectSql(const Filters& f, Params& params) const;
     QString whereSql(const Filters& f, Params& params) const;
     QString orderSql() const;
+    QStringList aggregateTerms(QVector<int>& at) const;
     Aggregates aggregates(const Filters& f) const;
     Outcome reload(bool withAggregates, const Aggregates* known = nullptr);
-    QList<Row> fetchRows(int offset, int count);
+    // With `totals`, the footers are read in the same statement.
+    QList<Row> fetchRows(int offset, int count, Aggregates* totals = nullptr);
     void resolveFields(const QSqlRecord& record);
     QVariant typed(int column, const QVariant& raw) const;
     QString display(int column, const QVariant& raw, bool withoutSign) const;
@@ -218,6 +227,7 @@ private:
     int keyColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     bool hideSortDuplicates_ = false;
+    bool footersWithFirstPage_ = false;
 
     Filters filters_;
 

@@ -128,6 +128,9 @@ SalesListWindow::SalesListWindow(AppContext& ctx, const QString& mode, QWidget* 
 
     kit::ListModel& m = model();
     m.setKeyField(QStringLiteral("流水号"));
+    // Documents are grouped from their lines: the engine reads every line
+    // before the first page either way.
+    m.setFootersWithFirstPage(true);
     m.setFooter(QStringLiteral("流水号"), kit::FooterKind::Label, QStringLiteral("合计："));
     m.setFooter(QStringLiteral("客户名称"), kit::FooterKind::Count);
     m.setFooter(QStringLiteral("总数量"), kit::FooterKind::Sum);
