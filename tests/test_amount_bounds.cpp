@@ -363,6 +363,7 @@ void AmountBoundsTest::entries_data()
 
     const QString amount = bounds::AmountOutOfRangeMessage;
     const QString quantity = bounds::QuantityOutOfRangeMessage;
+    const QString referenceBeyond = bounds::amountOutOfRangeFor(QStringLiteral("参考销售价格"));
     const QString ok;
     struct Row {
         Entry entry;
@@ -374,10 +375,10 @@ void AmountBoundsTest::entries_data()
         // Prices of a product: negative amounts are allowed there.
         {Entry::ProductPrice, "product price inside", "99999999.99", ok},
         {Entry::ProductPrice, "product price at", "100000000", ok},
-        {Entry::ProductPrice, "product price beyond", "100000000.0001", QStringLiteral("参考销售价格") + amount},
-        {Entry::ProductPrice, "product price barcode", BarcodeAsPrice, QStringLiteral("参考销售价格") + amount},
+        {Entry::ProductPrice, "product price beyond", "100000000.0001", referenceBeyond},
+        {Entry::ProductPrice, "product price barcode", BarcodeAsPrice, referenceBeyond},
         {Entry::ProductPrice, "product price negative at", "-100000000", ok},
-        {Entry::ProductPrice, "product price negative beyond", "-100000000.01", QStringLiteral("参考销售价格") + amount},
+        {Entry::ProductPrice, "product price negative beyond", "-100000000.01", referenceBeyond},
         {Entry::RecordedPrice, "recorded price at", "100000000", ok},
         {Entry::RecordedPrice, "recorded price barcode", BarcodeAsPrice, amount},
         {Entry::RecordedPrice, "recorded price negative beyond", "-100000001", amount},

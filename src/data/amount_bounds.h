@@ -19,7 +19,12 @@ constexpr qint64 MaxAmountYuan = 100'000'000;
 constexpr Money MaxAmount = Money::fromYuan(MaxAmountYuan);
 constexpr int MaxQuantity = 1'000'000;
 
-inline const QString AmountOutOfRangeMessage = QStringLiteral("金额超出范围（不能超过100000000元）！");
+// "进价超出范围（不能超过100000000元）！" for a named field.
+inline QString amountOutOfRangeFor(const QString& what)
+{
+    return what + QStringLiteral("超出范围（不能超过100000000元）！");
+}
+inline const QString AmountOutOfRangeMessage = amountOutOfRangeFor(QStringLiteral("金额"));
 inline const QString QuantityOutOfRangeMessage = QStringLiteral("数量超出范围（不能超过1000000）！");
 
 constexpr bool amountInRange(Money m)

@@ -37,7 +37,7 @@ Result<Money> readMoney(const QString& label, const QString& text)
     if (!m)
         return Result<Money>::failure(notANumber(label, t));
     if (!bounds::amountInRange(*m))
-        return Result<Money>::failure(label + bounds::AmountOutOfRangeMessage);
+        return Result<Money>::failure(bounds::amountOutOfRangeFor(label));
     return *m;
 }
 
