@@ -1,3 +1,4 @@
+chengyan_db_test(test_sales)
 chengyan_db_test(test_sales_services)
 chengyan_db_test(test_sales_list_windows chengyan_ui)
 chengyan_db_test(test_sales_windows chengyan_ui)

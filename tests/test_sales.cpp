@@ -1,5 +1,6 @@
 // Sales and repair documents: the draft's bounds and settlement's rows,
 // stock and customer account, on both engines.
+#include "data/amount_bounds.h"
 #include "data/customer_ledger.h"
 #include "data/data_module.h"
 #include "sales/sales_document.h"
@@ -384,18 +385,21 @@ void SalesTest::inputBounds_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("accepted");
-    for (const char* t : {"abc", "0", "-2", "nan", "inf", "1e400", "", " ", "1.2.3", "2000000"})
-        QTest::addRow("quantity '%s'", t) << "quantity" << QString::fromLatin1(t) << false;
+    QTest::addColumn<QString>("message"); // empty: the field's own refusal
+    for (const char* t : {"abc", "0", "-2", "nan", "inf", "1e400", "", " ", "1.2.3"})
+        QTest::addRow("quantity '%s'", t) << "quantity" << QString::fromLatin1(t) << false << QString();
+    QTest::addRow("quantity '2000000'") << "quantity" << QStringLiteral("2000000") << false
+                                        << bounds::QuantityOutOfRangeMessage;
     for (const char* t : {"1", "0.5", " 3 ", "1e3"})
-        QTest::addRow("quantity '%s'", t) << "quantity" << QString::fromLatin1(t) << true;
+        QTest::addRow("quantity '%s'", t) << "quantity" << QString::fromLatin1(t) << true << QString();
     for (const char* t : {"abc", "-2", "nan", "", "1,000", "1.2.3", "-0.0001"})
-        QTest::addRow("price '%s'", t) << "price" << QString::fromLatin1(t) << false;
+        QTest::addRow("price '%s'", t) << "price" << QString::fromLatin1(t) << false << QString();
     for (const char* t : {"0", "12.3456", "0.00005"})
-        QTest::addRow("price '%s'", t) << "price" << QString::fromLatin1(t) << true;
+        QTest::addRow("price '%s'", t) << "price" << QString::fromLatin1(t) << true << QString();
     for (const char* t : {"1.5", "-1", "abc", "3yuan"})
-        QTest::addRow("fee '%s'", t) << "fee" << QString::fromLatin1(t) << false;
+        QTest::addRow("fee '%s'", t) << "fee" << QString::fromLatin1(t) << false << QString();
     for (const char* t : {"", "0", "30"})
-        QTest::addRow("fee '%s'", t) << "fee" << QString::fromLatin1(t) << true;
+        QTest::addRow("fee '%s'", t) << "fee" << QString::fromLatin1(t) << true << QString();
 }
 
 void SalesTest::inputBounds()
@@ -403,6 +407,7 @@ void SalesTest::inputBounds()
     QFETCH(QString, field);
     QFETCH(QString, text);
     QFETCH(bool, accepted);
+    QFETCH(QString, message);
     if (field == QLatin1String("fee")) {
         QCOMPARE(parseLabourFee(text).ok(), accepted);
         if (!accepted)
@@ -415,7 +420,7 @@ void SalesTest::inputBounds()
     QCOMPARE(o.ok(), accepted);
     QCOMPARE(d.lines.size(), accepted ? 1 : 0);
     if (!accepted)
-        QCOMPARE(o.message(), quantity ? QuantityMessage : PriceMessage);
+        QCOMPARE(o.message(), !message.isEmpty() ? message : quantity ? QuantityMessage : PriceMessage);
 }
 
 void SalesTest::draftLines()

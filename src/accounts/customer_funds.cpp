@@ -1,5 +1,6 @@
 #include "accounts/customer_funds.h"
 
+#include "data/amount_bounds.h"
 #include "data/customer_ledger.h"
 #include "data/data_module.h"
 
@@ -21,6 +22,8 @@ Result<Money> checkEntry(Database& db, const MoneyEntry& e, const QString& notPo
         return Result<Money>::failure(AmountNotNumberMessage);
     if (*amount <= Money())
         return Result<Money>::failure(notPositive);
+    if (!bounds::amountInRange(*amount))
+        return Result<Money>::failure(bounds::AmountOutOfRangeMessage);
     if (e.summary.trimmed().size() > SummaryMaxLength)
         return Result<Money>::failure(SummaryTooLongMessage);
     if (!e.date.isValid())

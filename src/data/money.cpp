@@ -2,12 +2,38 @@
 
 #include <QLocale>
 #include <cmath>
+#include <limits>
 
 namespace {
 
+// Rounded half away from zero; nullopt when not finite or outside qint64
+// (converting such a value would be undefined).
+std::optional<qint64> roundedUnits(long double v)
+{
+    if (!std::isfinite(v))
+        return std::nullopt;
+    const long double r = v < 0 ? -std::floor(-v + 0.5L) : std::floor(v + 0.5L);
+    // 2^63 is exact in long double; the largest qint64 is not in double.
+    constexpr long double limit = 9223372036854775808.0L;
+    if (r >= limit || r < -limit)
+        return std::nullopt;
+    return qint64(r);
+}
+
+// Values read for display that do not fit stop at the nearest end.
 qint64 roundHalfAway(long double v)
 {
-    return qint64(v < 0 ? -std::floor(-v + 0.5L) : std::floor(v + 0.5L));
+    if (const auto r = roundedUnits(v))
+        return *r;
+    if (std::isnan(v))
+        return 0;
+    return v < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+}
+
+// |units| without overflow for the smallest qint64.
+quint64 magnitude(qint64 units)
+{
+    return units < 0 ? quint64(0) - quint64(units) : quint64(units);
 }
 
 QString groupThousands(const QString& digits)
@@ -122,8 +148,9 @@ std::optional<Money> Money::parse(const QString& text)
 Money Money::roundedToFen() const
 {
     constexpr qint64 step = Scale / 100;
-    const qint64 a = units_ < 0 ? -units_ : units_;
-    const qint64 r = (a + step / 2) / step * step;
+    // At the very ends of the range the next whole fen does not exist.
+    const qint64 a = units_ < 0 ? (units_ == Min ? Max : -units_) : units_;
+    const qint64 r = a > Max - step ? a / step * step : (a + step / 2) / step * step;
     return Money(units_ < 0 ? -r : r);
 }
 
@@ -132,11 +159,35 @@ Money Money::times(double quantity) const
     return Money(roundHalfAway(static_cast<long double>(units_) * quantity));
 }
 
+std::optional<Money> Money::checkedAdd(Money a, Money b)
+{
+    qint64 r = 0;
+    if (__builtin_add_overflow(a.units_, b.units_, &r))
+        return std::nullopt;
+    return Money(r);
+}
+
+std::optional<Money> Money::checkedSub(Money a, Money b)
+{
+    qint64 r = 0;
+    if (__builtin_sub_overflow(a.units_, b.units_, &r))
+        return std::nullopt;
+    return Money(r);
+}
+
+std::optional<Money> Money::checkedTimes(double quantity) const
+{
+    const auto r = roundedUnits(static_cast<long double>(units_) * quantity);
+    if (!r)
+        return std::nullopt;
+    return Money(*r);
+}
+
 QString Money::toPlainString() const
 {
-    const qint64 a = units_ < 0 ? -units_ : units_;
+    const quint64 a = magnitude(units_);
     QString s = QString::number(a / Scale);
-    qint64 frac = a % Scale;
+    const qint64 frac = qint64(a % Scale);
     if (frac != 0) {
         QString f = QStringLiteral("%1").arg(frac, 4, 10, QLatin1Char('0'));
         while (f.endsWith(QLatin1Char('0')))
@@ -149,7 +200,7 @@ QString Money::toPlainString() const
 QString Money::toFixed2() const
 {
     const Money r = roundedToFen();
-    const qint64 a = r.units_ < 0 ? -r.units_ : r.units_;
+    const quint64 a = magnitude(r.units_);
     const QString s = QStringLiteral("%1.%2").arg(a / Scale).arg((a % Scale) / 100, 2, 10, QLatin1Char('0'));
     return r.units_ < 0 ? QLatin1Char('-') + s : s;
 }
@@ -157,7 +208,7 @@ QString Money::toFixed2() const
 QString Money::format() const
 {
     const Money r = roundedToFen();
-    const qint64 a = r.units_ < 0 ? -r.units_ : r.units_;
+    const quint64 a = magnitude(r.units_);
     const QString s = QStringLiteral("￥%1.%2")
                           .arg(groupThousands(QString::number(a / Scale)))
                           .arg((a % Scale) / 100, 2, 10, QLatin1Char('0'));

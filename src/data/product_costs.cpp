@@ -1,8 +1,10 @@
 #include "data/product_costs.h"
 
+#include "data/amount_bounds.h"
 #include "data/database.h"
 
 #include <cmath>
+#include <limits>
 
 namespace products {
 
@@ -17,7 +19,14 @@ Money movingAverage(Money oldCost, double stock, int quantity, Money price)
     const long double units =
         (static_cast<long double>(oldCost.units()) * base + static_cast<long double>(price.units()) * quantity) /
         denominator;
-    return Money::fromUnits(qint64(units < 0 ? -std::floor(-units + 0.5L) : std::floor(units + 0.5L)));
+    const long double rounded = units < 0 ? -std::floor(-units + 0.5L) : std::floor(units + 0.5L);
+    // A cost past what an amount holds (a large return against a small
+    // stock) stops at the end instead of converting undefined; the saver
+    // refuses it as out of range.
+    constexpr long double limit = 9223372036854775807.0L;
+    if (!(rounded < limit && rounded > -limit))
+        return Money::fromUnits(rounded < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max());
+    return Money::fromUnits(qint64(rounded));
 }
 
 void updateAvgPrice(Database& db, const QString& productNo, int quantity, Money price)
@@ -29,6 +38,8 @@ void updateAvgPrice(Database& db, const QString& productNo, int quantity, Money 
     const Money oldCost = Money::fromVariant(q.value(0));
     const double stock = q.value(1).toDouble();
     const Money cost = movingAverage(oldCost, stock, quantity, price);
+    if (!bounds::amountInRange(cost))
+        throw DbError(bounds::AmountOutOfRangeMessage);
     db.exec(QStringLiteral("UPDATE spinfo SET AvgPrice = :cost WHERE bianhao = :no"),
             {{"cost", cost.toVariant()}, {"no", productNo}});
     tx.commit();

@@ -1,5 +1,6 @@
 #include "funds/funds.h"
 
+#include "data/amount_bounds.h"
 #include "data/data_module.h"
 
 namespace funds {
@@ -221,6 +222,8 @@ Result<Money> readAmount(const QString& text)
         return Result<Money>::failure(BadAmount);
     if (amount->isNegative() || amount->isZero())
         return Result<Money>::failure(AmountNotPositive);
+    if (!bounds::amountInRange(*amount))
+        return Result<Money>::failure(bounds::AmountOutOfRangeMessage);
     return *amount;
 }
 

@@ -101,7 +101,7 @@ struct Booking {
     QString summary;
 };
 
-// Reads a typed amount: a plain number above zero.
+// Reads a typed amount: a plain number above zero, within the amount bound.
 Result<Money> readAmount(const QString& text);
 
 // Books one row: income positive, expense negative, leibie 收入/支出. The

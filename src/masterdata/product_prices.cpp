@@ -1,5 +1,6 @@
 #include "masterdata/product_prices.h"
 
+#include "data/amount_bounds.h"
 #include "data/database.h"
 #include "kit/row_set.h"
 #include "kit/sql_generator.h"
@@ -29,6 +30,10 @@ Outcome checkPrices(const kit::RowSet& rows)
     for (int r = 0; r < rows.count(); ++r) {
         if (rows.value(r, QStringLiteral("price")).isNull())
             return Outcome::failure(EmptyPrice);
+        const QVariant price = rows.value(r, QStringLiteral("price"));
+        const Money m = price.metaType() == QMetaType::fromType<Money>() ? price.value<Money>() : Money::fromVariant(price);
+        if (!bounds::amountInRange(m))
+            return Outcome::failure(bounds::AmountOutOfRangeMessage);
         if (rows.value(r, QStringLiteral("Notes")).toString().size() > PriceNotesWidth)
             return Outcome::failure(QStringLiteral("说明不能超过%1个字").arg(PriceNotesWidth));
     }

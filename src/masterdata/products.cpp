@@ -1,5 +1,6 @@
 #include "masterdata/products.h"
 
+#include "data/amount_bounds.h"
 #include "data/database.h"
 #include "data/money.h"
 #include "data/numbering.h"
@@ -35,6 +36,8 @@ Result<Money> readMoney(const QString& label, const QString& text)
     const auto m = Money::parse(t);
     if (!m)
         return Result<Money>::failure(notANumber(label, t));
+    if (!bounds::amountInRange(*m))
+        return Result<Money>::failure(bounds::amountOutOfRangeFor(label));
     return *m;
 }
 

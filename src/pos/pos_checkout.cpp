@@ -1,5 +1,6 @@
 #include "pos/pos_checkout.h"
 
+#include "data/amount_bounds.h"
 #include "data/database.h"
 #include "data/dialect.h"
 #include "data/numbering.h"
@@ -77,7 +78,17 @@ Result<CheckoutResult> prepareCheckout(const CheckoutRequest& r)
             return R::failure(ZeroQuantityLineMessage);
         if (r.returnMode && l.quantity > 0)
             return R::failure(PositiveReturnLineMessage);
-        total += l.amount;
+        if (!bounds::quantityInRange(l.quantity))
+            return R::failure(bounds::QuantityOutOfRangeMessage);
+        // A price stored before the bound existed is refused here, not wrapped.
+        if (!bounds::amountInRange(l.price) || !bounds::amountInRange(l.discountedPrice))
+            return R::failure(bounds::AmountOutOfRangeMessage);
+        const std::optional<Money> sum = checkedLineAmount(l.price, l.quantity, l.discount) && bounds::amountInRange(l.amount)
+                                             ? bounds::add(total, l.amount)
+                                             : std::nullopt;
+        if (!sum)
+            return R::failure(bounds::AmountOutOfRangeMessage);
+        total = *sum;
     }
     if (!r.returnMode && total.isNegative())
         return R::failure(NegativeSaleMessage);
@@ -86,6 +97,8 @@ Result<CheckoutResult> prepareCheckout(const CheckoutRequest& r)
     const std::optional<Money> received = Money::parse(r.receivedText.trimmed());
     if (!received || received->isNegative())
         return R::failure(ReceivedInvalidMessage);
+    if (!bounds::amountInRange(*received))
+        return R::failure(bounds::AmountOutOfRangeMessage);
 
     CheckoutResult out;
     out.due = total.abs();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/amount_bounds.h"
 #include "data/money.h"
 #include "data/outcome.h"
 
@@ -36,10 +37,9 @@ enum class NumberMode { Quantity = 0, Percentage = 1, Price = 2 };
 
 // Whether the number dialog may close with this text: a whole quantity
 // other than 0, a whole percentage from 2 to 99, a price other than 0.
-// Quantity and price are bounded so that a line's amount (and a sale of
-// many lines) stays far inside what an amount can hold.
-constexpr int MaxDialogQuantity = 1'000'000;
-constexpr qint64 MaxDialogPriceYuan = 100'000'000;
+// Quantity and price take the shop's bounds; checkout checks the amounts.
+constexpr int MaxDialogQuantity = bounds::MaxQuantity;
+constexpr qint64 MaxDialogPriceYuan = bounds::MaxAmountYuan;
 bool numberAccepted(NumberMode mode, const QString& text);
 
 } // namespace pos

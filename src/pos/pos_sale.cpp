@@ -1,17 +1,19 @@
 #include "pos/pos_sale.h"
 
+#include "data/amount_bounds.h"
 #include "data/database.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <cmath>
+#include <limits>
 
 namespace pos {
 
 namespace {
 
 // num / den rounded to the nearest integer, a half to the even neighbour.
-qint64 divHalfEven(__int128 num, __int128 den)
+__int128 divHalfEvenWide(__int128 num, __int128 den)
 {
     if (den < 0) {
         num = -num;
@@ -23,7 +25,19 @@ qint64 divHalfEven(__int128 num, __int128 den)
     const __int128 r = a % den;
     if (2 * r > den || (2 * r == den && (q % 2) != 0))
         ++q;
-    return qint64(neg ? -q : q);
+    return neg ? -q : q;
+}
+
+// The same in qint64; past its range it stops at the end (only shown, never
+// saved: checkout takes checkedLineAmount).
+qint64 divHalfEven(__int128 num, __int128 den)
+{
+    const __int128 q = divHalfEvenWide(num, den);
+    if (q > std::numeric_limits<qint64>::max())
+        return std::numeric_limits<qint64>::max();
+    if (q < std::numeric_limits<qint64>::min())
+        return std::numeric_limits<qint64>::min();
+    return qint64(q);
 }
 
 } // namespace
@@ -33,11 +47,19 @@ Money lineAmount(Money price, int quantity, int discount)
     return Money::fromUnits(divHalfEven(__int128(price.units()) * quantity * (DiscountScale - discount), DiscountScale));
 }
 
+std::optional<Money> checkedLineAmount(Money price, int quantity, int discount)
+{
+    const __int128 a = divHalfEvenWide(__int128(price.units()) * quantity * (DiscountScale - discount), DiscountScale);
+    if (a > bounds::MaxAmount.units() || a < -bounds::MaxAmount.units())
+        return std::nullopt;
+    return Money::fromUnits(qint64(a));
+}
+
 Money discountedPriceRounded(Money price, int discount)
 {
     constexpr qint64 fen = Money::Scale / 100;
-    return Money::fromUnits(
-        divHalfEven(__int128(price.units()) * (DiscountScale - discount), __int128(DiscountScale) * fen) * fen);
+    const __int128 fens = divHalfEvenWide(__int128(price.units()) * (DiscountScale - discount), __int128(DiscountScale) * fen);
+    return Money::fromUnits(divHalfEven(fens * fen, 1));
 }
 
 Money discountedPriceExact(Money price, int discount)

@@ -35,6 +35,8 @@ struct PosLine {
 
 // quantity × price × (1 − discount), to a ten-thousandth, a half to even.
 Money lineAmount(Money price, int quantity, int discount);
+// The same, nullopt when it leaves the amount bound (data/amount_bounds.h).
+std::optional<Money> checkedLineAmount(Money price, int quantity, int discount);
 // price × (1 − discount) to whole fen, a half to even.
 Money discountedPriceRounded(Money price, int discount);
 // price × (1 − discount) to a ten-thousandth, a half to even.

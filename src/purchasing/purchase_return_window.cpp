@@ -1,6 +1,7 @@
 #include "purchasing/purchase_return_window.h"
 
 #include "app/app_context.h"
+#include "data/amount_bounds.h"
 #include "kit/document_cancel.h"
 #include "kit/messages.h"
 #include "data/data_module.h"
@@ -219,9 +220,9 @@ bool PurchaseReturnWindow::confirm()
     const Result<QString> booked = confirmReturn(ctx_.dm, productNo_, date_->date(), quantity_->text(), price_->text());
     if (!booked) {
         msg::information(this, booked.message());
-        if (booked.message() == ReturnQuantityMessage)
+        if (booked.message() == ReturnQuantityMessage || booked.message() == bounds::QuantityOutOfRangeMessage)
             quantity_->setFocus();
-        else if (booked.message() == ReturnPriceMessage)
+        else if (booked.message() == ReturnPriceMessage || booked.message() == bounds::AmountOutOfRangeMessage)
             price_->setFocus();
         return false;
     }

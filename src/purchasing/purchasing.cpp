@@ -1,5 +1,6 @@
 #include "purchasing/purchasing.h"
 
+#include "data/amount_bounds.h"
 #include "data/data_module.h"
 
 #include <algorithm>
@@ -50,11 +51,30 @@ QString StockProductInfo::text() const
     return QStringList{name, model, guige, description}.join(QLatin1Char('\n'));
 }
 
+Outcome checkPurchaseBounds(const QList<PurchaseLine>& lines)
+{
+    Money total;
+    for (const PurchaseLine& l : lines) {
+        if (!bounds::quantityInRange(l.quantity))
+            return Outcome::failure(bounds::QuantityOutOfRangeMessage);
+        if (!bounds::amountInRange(l.price))
+            return Outcome::failure(bounds::AmountOutOfRangeMessage);
+        const auto amount = bounds::lineAmount(l.price, l.quantity);
+        const auto sum = amount ? bounds::add(total, *amount) : std::nullopt;
+        if (!sum)
+            return Outcome::failure(bounds::AmountOutOfRangeMessage);
+        total = *sum;
+    }
+    return Outcome::success();
+}
+
 Result<QString> savePurchase(DataModule& dm, const QDate& documentDate, const QList<PurchaseLine>& lines)
 {
     for (const PurchaseLine& l : lines)
         if (l.quantity == 0)
             return Result<QString>::failure(ZeroQuantityMessage);
+    if (const Outcome o = checkPurchaseBounds(lines); !o)
+        return Result<QString>::failure(o.message());
     if (lines.isEmpty())
         return QString();
     Database& db = dm.db();
@@ -126,6 +146,10 @@ Result<QString> confirmReturn(DataModule& dm, const QString& productNo, const QD
     const auto price = Money::parse(priceText);
     if (!price || price->isNegative())
         return Result<QString>::failure(ReturnPriceMessage);
+    if (*quantity > bounds::MaxQuantity)
+        return Result<QString>::failure(bounds::QuantityOutOfRangeMessage);
+    if (!bounds::lineAmount(*price, *quantity))
+        return Result<QString>::failure(bounds::AmountOutOfRangeMessage);
     Database& db = dm.db();
     try {
         Transaction tx(db);

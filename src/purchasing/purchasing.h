@@ -42,6 +42,10 @@ struct PurchaseLine {
 
 inline const QString ZeroQuantityMessage = QStringLiteral("数量 必须大于或小于 0 !");
 
+// Quantities, prices, line amounts and the document total within the
+// shop's bounds (data/amount_bounds.h); the refusal text when not.
+Outcome checkPurchaseBounds(const QList<PurchaseLine>& lines);
+
 // Writes the document in one transaction: its number, one line per product,
 // each product's average cost (before its stock change) and its stock.
 // Returns the saved number; a document without lines saves nothing and
@@ -71,7 +75,8 @@ Result<StockProductInfo> stockProductByNumber(Database& db, const QString& produ
 // adds both kinds); refusal text when there is none.
 Result<StockProductInfo> productByNumber(Database& db, const QString& productNo);
 
-// Books a return of one product: a whole quantity above 0 at a valid price.
+// Books a return of one product: a whole quantity above 0 at a valid price,
+// their product within the amount bound.
 // One transaction: the return line and the stock lowered by the quantity.
 // Returns the document number.
 Result<QString> confirmReturn(DataModule& dm, const QString& productNo, const QDate& date, const QString& quantityText,

@@ -1,5 +1,6 @@
 #include "sales/customer_return.h"
 
+#include "data/amount_bounds.h"
 #include "data/customer_ledger.h"
 #include "data/data_module.h"
 #include "data/db_error.h"
@@ -19,7 +20,7 @@ std::optional<double> returnQuantity(const QString& text)
 {
     bool ok = false;
     const double q = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(q) || q <= 0 || q > 1e9)
+    if (!ok || !std::isfinite(q) || q <= 0)
         return std::nullopt;
     return q;
 }
@@ -53,8 +54,15 @@ Result<QString> saveCustomerReturn(DataModule& dm, const CustomerReturn& in)
     const auto quantity = returnQuantity(in.quantityText);
     if (!quantity)
         return Result<QString>::failure(ReturnQuantityMessage);
+    if (!bounds::amountInRange(*price))
+        return Result<QString>::failure(bounds::AmountOutOfRangeMessage);
+    if (!bounds::quantityInRange(*quantity))
+        return Result<QString>::failure(bounds::QuantityOutOfRangeMessage);
+    const std::optional<Money> lineAmount = bounds::lineAmount(*price, *quantity);
+    if (!lineAmount)
+        return Result<QString>::failure(bounds::AmountOutOfRangeMessage);
     const QDate date = in.date.isValid() ? in.date : dm.today();
-    const Money amount = price->times(*quantity);
+    const Money amount = *lineAmount;
 
     Database& db = dm.db();
     try {

@@ -1,6 +1,7 @@
 #include "sales/customer_return_window.h"
 
 #include "app/app_context.h"
+#include "data/amount_bounds.h"
 #include "data/data_module.h"
 #include "kit/messages.h"
 #include "purchasing/purchasing.h"
@@ -256,9 +257,9 @@ bool CustomerReturnWindow::confirm()
     const Result<QString> saved = saveCustomerReturn(ctx_.dm, input);
     if (!saved) {
         msg::information(this, saved.message());
-        if (saved.message() == ReturnPriceMessage)
+        if (saved.message() == ReturnPriceMessage || saved.message() == bounds::AmountOutOfRangeMessage)
             price_->setFocus();
-        else if (saved.message() == ReturnQuantityMessage)
+        else if (saved.message() == ReturnQuantityMessage || saved.message() == bounds::QuantityOutOfRangeMessage)
             quantity_->setFocus();
         return false;
     }

@@ -1,5 +1,6 @@
 #include "sales/sales_document.h"
 
+#include "data/amount_bounds.h"
 #include "data/customer_ledger.h"
 #include "data/data_module.h"
 #include "data/numbering.h"
@@ -12,10 +13,39 @@ namespace sales {
 
 namespace {
 
-// Bounds that keep price × quantity and the totals inside Money's range.
-constexpr double MaxQuantity = 1e6;
-const Money MaxPrice = Money::fromYuan(100'000'000);
-constexpr int MaxLabourFee = 100'000'000;
+constexpr int MaxLabourFee = int(bounds::MaxAmountYuan);
+
+// Line amounts, goods total and amount due, each within the amount bound;
+// the refusal text when one is not. Nothing wraps on the way.
+Result<Money> checkedAmountDue(const Draft& draft)
+{
+    Money due;
+    for (const DraftLine& l : draft.lines) {
+        const auto amount = bounds::lineAmount(l.price, l.quantity);
+        const auto sum = amount ? bounds::add(due, *amount) : std::nullopt;
+        if (!sum)
+            return Result<Money>::failure(bounds::AmountOutOfRangeMessage);
+        due = *sum;
+    }
+    if (draft.mode == Mode::Repair) {
+        const auto sum = bounds::add(due, Money::fromYuan(draft.labourFee));
+        if (!sum)
+            return Result<Money>::failure(bounds::AmountOutOfRangeMessage);
+        due = *sum;
+    }
+    return due;
+}
+
+// A line is added only while the whole draft stays within the bound.
+Outcome appendLine(Draft& draft, DraftLine line)
+{
+    draft.lines.append(line);
+    if (const Result<Money> due = checkedAmountDue(draft); !due) {
+        draft.lines.removeLast();
+        return due.outcome();
+    }
+    return Outcome::success();
+}
 
 numbering::Series documentSeries(DataModule& dm)
 {
@@ -96,8 +126,10 @@ Result<double> parseQuantity(const QString& text)
 {
     bool ok = false;
     const double q = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(q) || q <= 0 || q > MaxQuantity)
+    if (!ok || !std::isfinite(q) || q <= 0)
         return Result<double>::failure(QuantityMessage);
+    if (!bounds::quantityInRange(q))
+        return Result<double>::failure(bounds::QuantityOutOfRangeMessage);
     return q;
 }
 
@@ -108,8 +140,10 @@ Result<Money> parsePrice(const QString& text)
     if (t.contains(QLatin1Char(',')))
         return Result<Money>::failure(PriceMessage);
     const auto m = Money::parse(t);
-    if (!m || m->isNegative() || *m > MaxPrice)
+    if (!m || m->isNegative())
         return Result<Money>::failure(PriceMessage);
+    if (!bounds::amountInRange(*m))
+        return Result<Money>::failure(bounds::AmountOutOfRangeMessage);
     return *m;
 }
 
@@ -119,10 +153,12 @@ Result<int> parseLabourFee(const QString& text)
     if (t.isEmpty())
         return 0;
     bool ok = false;
-    const int fee = t.toInt(&ok);
-    if (!ok || fee < 0 || fee > MaxLabourFee)
+    const qlonglong fee = t.toLongLong(&ok);
+    if (!ok || fee < 0)
         return Result<int>::failure(LabourFeeMessage);
-    return fee;
+    if (fee > MaxLabourFee)
+        return Result<int>::failure(bounds::AmountOutOfRangeMessage);
+    return int(fee);
 }
 
 QString LineProduct::stockText() const
@@ -195,8 +231,7 @@ Outcome addLine(Database& db, Draft& draft, const QString& productNo, const QStr
     const QVariant cost = db.scalar(QStringLiteral("SELECT AvgPrice FROM spinfo WHERE bianhao = :no"), {{"no", productNo}});
     if (!cost.isValid())
         return Outcome::failure(ProductGoneMessage.arg(productNo));
-    draft.lines.append({productNo, *price, *quantity, Money::fromVariant(cost)});
-    return Outcome::success();
+    return appendLine(draft, {productNo, *price, *quantity, Money::fromVariant(cost)});
 }
 
 Outcome addLine(Draft& draft, const LineProduct& product, const QString& priceText, const QString& quantityText)
@@ -209,8 +244,7 @@ Outcome addLine(Draft& draft, const LineProduct& product, const QString& priceTe
     const Result<Money> price = parsePrice(priceText);
     if (!price)
         return price.outcome();
-    draft.lines.append({product.number, *price, *quantity, product.avgPrice});
-    return Outcome::success();
+    return appendLine(draft, {product.number, *price, *quantity, product.avgPrice});
 }
 
 Outcome removeLine(Draft& draft, const QString& productNo)
@@ -309,19 +343,28 @@ Result<Settled> settle(DataModule& dm, const Draft& draft, const SettleRequest& 
 {
     if (const Outcome ready = checkReady(draft); !ready)
         return Result<Settled>::failure(ready.message());
-    if (draft.labourFee < 0 || draft.labourFee > MaxLabourFee)
+    if (draft.labourFee < 0)
         return Result<Settled>::failure(LabourFeeMessage);
+    if (draft.labourFee > MaxLabourFee)
+        return Result<Settled>::failure(bounds::AmountOutOfRangeMessage);
     for (const DraftLine& l : draft.lines) {
-        if (!std::isfinite(l.quantity) || l.quantity <= 0 || l.quantity > MaxQuantity)
+        if (!std::isfinite(l.quantity) || l.quantity <= 0)
             return Result<Settled>::failure(QuantityMessage);
-        if (l.price.isNegative() || l.price > MaxPrice)
+        if (!bounds::quantityInRange(l.quantity))
+            return Result<Settled>::failure(bounds::QuantityOutOfRangeMessage);
+        if (l.price.isNegative())
             return Result<Settled>::failure(PriceMessage);
+        if (!bounds::amountInRange(l.price))
+            return Result<Settled>::failure(bounds::AmountOutOfRangeMessage);
     }
+    const Result<Money> checkedDue = checkedAmountDue(draft);
+    if (!checkedDue)
+        return Result<Settled>::failure(checkedDue.message());
     const Result<Money> received = receivedAmount(draft, request);
     if (!received)
         return Result<Settled>::failure(received.message());
 
-    const Money due = amountDue(draft);
+    const Money due = *checkedDue;
     const bool repair = draft.mode == Mode::Repair;
     const Method method = request.settlement == Settlement::Credit ? Method::Direct : request.method;
     Database& db = dm.db();

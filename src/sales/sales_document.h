@@ -81,6 +81,7 @@ Money goodsTotal(const Draft& draft);
 Money amountDue(const Draft& draft);
 
 // Quantity: a finite number above 0. Price: a finite number not below 0.
+// Both within the shop's bounds (data/amount_bounds.h).
 Result<double> parseQuantity(const QString& text);
 Result<Money> parsePrice(const QString& text);
 // Labour fee: empty is 0; otherwise a whole number of yuan, not below 0.
