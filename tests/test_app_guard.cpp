@@ -1,9 +1,13 @@
-// Errors that escape a window's handler end up in a message, not in a crash.
+// Errors that escape a window's handler end up in a message, not in a crash;
+// dialogs open wide enough for their titles.
 #include "app/shop_application.h"
 #include "data/db_error.h"
 #include "support/recording_messages.h"
 
+#include <QDialog>
+#include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QTest>
 #include <stdexcept>
 
@@ -69,6 +73,38 @@ private slots:
         QEvent e(QEvent::User);
         QCoreApplication::sendEvent(&target, &e);
         QTRY_COMPARE(messages.shown.size(), 2);
+    }
+
+    // A small dialog under a long title would have the title cut by the
+    // window manager; a wide one is left as it is.
+    void dialogsOpenAsWideAsTheirTitles_data()
+    {
+        QTest::addColumn<bool>("fixed");
+        QTest::addColumn<int>("startWidth");
+        QTest::newRow("resizable") << false << 200;
+        QTest::newRow("fixed size") << true << 200;
+        QTest::newRow("already wide") << false << 1200;
+    }
+
+    void dialogsOpenAsWideAsTheirTitles()
+    {
+        QFETCH(bool, fixed);
+        QFETCH(int, startWidth);
+        QApplication::setApplicationDisplayName(QStringLiteral("澄砚文具销售管理系统 v6.11"));
+        QDialog d;
+        d.setWindowTitle(QStringLiteral("新增客户分类"));
+        auto* layout = new QVBoxLayout(&d);
+        layout->addWidget(new QLabel(QStringLiteral("在：全部产品")));
+        if (fixed)
+            d.setFixedSize(startWidth, 120);
+        else
+            d.resize(startWidth, 120);
+        const int wanted = msg::titleBarWidth(d.windowTitle());
+        QVERIFY(wanted > 200);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QCOMPARE(d.width(), std::max(startWidth, wanted));
+        QCOMPARE(d.height(), 120);
     }
 
 private:

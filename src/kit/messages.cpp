@@ -26,15 +26,7 @@ void fitTitle(QMessageBox& box)
     auto* grid = qobject_cast<QGridLayout*>(box.layout());
     if (!grid)
         return;
-    // The title bar shows "title — program" (Qt adds the program's name), in
-    // a bold face, beside an icon and three buttons.
-    QString shown = box.windowTitle();
-    const QString program = QGuiApplication::applicationDisplayName();
-    if (!program.isEmpty() && !shown.contains(program))
-        shown += QStringLiteral(" — ") + program;
-    QFont bold = QApplication::font("QMdiSubWindowTitleBar");
-    bold.setBold(true);
-    const int wanted = QFontMetrics(bold).horizontalAdvance(shown) + 120;
+    const int wanted = titleBarWidth(box.windowTitle());
     grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(), 0, 1,
                   grid->columnCount());
 }
@@ -85,6 +77,19 @@ bool dispatch(Kind kind, QWidget* parent, const QString& title, const QString& t
 }
 
 } // namespace
+
+int titleBarWidth(const QString& title)
+{
+    // The title bar shows "title — program" (Qt adds the program's name), in
+    // a bold face, beside an icon and three buttons.
+    QString shown = title;
+    const QString program = QGuiApplication::applicationDisplayName();
+    if (!program.isEmpty() && !shown.contains(program))
+        shown += QStringLiteral(" — ") + program;
+    QFont bold = QApplication::font("QMdiSubWindowTitleBar");
+    bold.setBold(true);
+    return QFontMetrics(bold).horizontalAdvance(shown) + 120;
+}
 
 void install(Sink* sink) { installed = sink; }
 

@@ -35,4 +35,7 @@ bool question(QWidget* parent, const QString& text, const QString& title);
 // Yes/No: true for Yes.
 bool yesNo(QWidget* parent, const QString& text, const QString& title);
 
+// The width a window needs for its title bar to show "title — program" whole.
+int titleBarWidth(const QString& title);
+
 } // namespace msg
