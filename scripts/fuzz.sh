@@ -4,9 +4,9 @@
 # or the first argument), for that long. Further arguments name targets. Starts from the kept inputs in fuzz/corpus/<target>/;
 # a crash, leak, sanitizer report or hang fails the run and leaves the
 # input in build-asan/fuzz-findings/<target>/.
-# The seed is fixed (CHENGYAN_FUZZ_SEED, 0 for a random one) so that a run
-# is reproducible: a slower machine explores a prefix of what a longer run
-# with the same seed explored.
+# The seed is fixed (CHENGYAN_FUZZ_SEED, 0 for a random one) and the runs
+# counted, so CI explores nearly what a run here explored, not what its
+# speed allows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
