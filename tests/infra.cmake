@@ -4,3 +4,11 @@ add_test(NAME check_packages_names_a_missing_package
                  ${PROJECT_SOURCE_DIR}/scripts/check_packages.sh
                  ${PROJECT_SOURCE_DIR}/scripts/packages.txt
                  ${CMAKE_BINARY_DIR}/CMakeCache.txt)
+
+# The Debian package: built from this tree by CPack, checked, and run.
+add_test(NAME debian_package
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/test_package.sh ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR}/scripts/packages.txt)
+set_tests_properties(debian_package PROPERTIES TIMEOUT 300)
+
+# The log beside the data.
+chengyan_db_test(test_app_log chengyan_ui)

@@ -1,5 +1,6 @@
 #include "accounts/customer_funds.h"
 
+#include "data/app_log.h"
 #include "data/amount_bounds.h"
 #include "data/customer_ledger.h"
 #include "data/data_module.h"
@@ -131,6 +132,7 @@ Result<QString> pay(DataModule& dm, const MoneyEntry& entry)
         const QString zhaiyao = ledger::PaymentPrefix + entry.summary.trimmed();
         insertLedgerRow(db, entry, *amount, zhaiyao, voucher);
         ledger::moveAccount(db, entry.customerNo, ledger::accountEffect(ledger::classify(zhaiyao), *amount));
+        applog::onCommit(db, QStringLiteral("保存客户交款 %1（客户 %2）").arg(voucher, entry.customerNo));
         tx.commit();
         return voucher;
     } catch (const DbError& e) {
@@ -157,6 +159,7 @@ Outcome deletePayment(Database& db, const QString& voucher, const QString& custo
             return (tx.commit(), Outcome::failure(DocumentRowHereMessage));
         const Money undo = removeLedgerRows(db, rows, ledger::Kind::Payment, voucher, customerNo);
         ledger::moveAccount(db, customerNo, undo);
+        applog::onCommit(db, QStringLiteral("删除客户交款 %1（客户 %2）").arg(voucher, customerNo));
         tx.commit();
         return Outcome::success();
     } catch (const DbError& e) {
@@ -184,6 +187,7 @@ Result<QString> refund(DataModule& dm, const MoneyEntry& entry)
                 {{"kehubianhao", entry.customerNo}, {"riqi", Dialect::date(entry.date)}, {"shijijine", amount->toVariant()},
                  {"zhaiyao", entry.summary.trimmed()}, {"jingbanrenbianhao", entry.staffNo.trimmed()},
                  {"pingzhenghao", voucher}});
+        applog::onCommit(db, QStringLiteral("保存退款 %1（客户 %2）").arg(voucher, entry.customerNo));
         tx.commit();
         return voucher;
     } catch (const DbError& e) {
@@ -215,6 +219,7 @@ Outcome deleteRefund(Database& db, const QString& voucher)
         db.exec(QStringLiteral("DELETE FROM tuixianjin WHERE pingzhenghao = :v AND kehubianhao = :k"),
                 {{"v", voucher}, {"k", customerNo}});
         ledger::moveAccount(db, customerNo, undo);
+        applog::onCommit(db, QStringLiteral("删除退款 %1（客户 %2）").arg(voucher, customerNo));
         tx.commit();
         return Outcome::success();
     } catch (const DbError& e) {

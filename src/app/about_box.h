@@ -3,11 +3,12 @@
 #include <QDialog>
 #include <QPixmap>
 
-// The about picture, borderless; a click closes it.
+// The about picture, borderless, over the version, the data folder and the
+// log's path (what whoever comes to help asks first); a click closes it.
 class AboutBox : public QDialog {
     Q_OBJECT
 public:
-    AboutBox(const QPixmap& picture, QWidget* parent = nullptr);
+    AboutBox(const QPixmap& picture, const QString& dataDir, QWidget* parent = nullptr);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -3,6 +3,7 @@
 #include "app/company.h"
 #include "app/first_start.h"
 #include "app/users.h"
+#include "data/app_log.h"
 #include "data/data_module.h"
 #include "maintenance/backup.h"
 #include "maintenance/demo_data.h"
@@ -34,6 +35,8 @@ const char* const Usage =
     "        自动备份在数据文件夹的 backup 子文件夹中。\n"
     "  demo --data-dir 文件夹\n"
     "        以今天为最后一天重新建立演示数据库（学习模式用的本地文件，不影响用户数据库）。\n"
+    "  log --data-dir 文件夹 [--lines 行数]\n"
+    "        显示日志（数据文件夹中的 log/chengyan.log）的最后几行，默认 50 行。\n"
     "  report --list\n"
     "  report 报表名 --data-dir 文件夹 [--from 日期 --to 日期] [--top 10] [--format csv|xlsx|pdf] --output 文件\n"
     "        把统计报表（排行、实际销售、营业汇总、毛利）写成文件，与窗口中的行和合计相同；\n"
@@ -53,6 +56,7 @@ struct Options {
     QString user;
     bool userGiven = false;
     QString file;
+    int lines = 50;
     QString error;
 };
 
@@ -82,6 +86,16 @@ Options parseArgs(const QStringList& args)
             if (!takeValue(o.user))
                 return o;
             o.userGiven = true;
+        } else if (a == QLatin1String("--lines")) {
+            QString text;
+            if (!takeValue(text))
+                return o;
+            bool ok = false;
+            o.lines = text.toInt(&ok);
+            if (!ok || o.lines < 1) {
+                o.error = QStringLiteral("行数应为正整数：%1").arg(text);
+                return o;
+            }
         } else if (a.startsWith(QLatin1String("--"))) {
             o.error = QStringLiteral("未知选项：%1").arg(a);
             return o;
@@ -95,6 +109,14 @@ Options parseArgs(const QStringList& args)
         }
     }
     return o;
+}
+
+// The command and the user named, never a value read from the input.
+void startLog(const QString& dir, const Options& o)
+{
+    applog::open(dir, QStringLiteral("chengyan-admin"));
+    applog::info(QStringLiteral("chengyan-admin %1 %2%3，数据文件夹 %4")
+                     .arg(applog::version(), o.command, o.userGiven ? QStringLiteral(" --user ") + o.user : QString(), dir));
 }
 
 // Opens the data folder's database with every table in place.
@@ -124,6 +146,7 @@ int passwd(const Options& o, QTextStream& in, QTextStream& out, QTextStream& err
         err << QStringLiteral("数据文件夹“%1”不存在").arg(dir) << Qt::endl;
         return 1;
     }
+    startLog(dir, o);
     const QString password = in.readLine();
     if (in.status() != QTextStream::Ok && password.isNull()) {
         err << QStringLiteral("没有读到新密码") << Qt::endl;
@@ -157,6 +180,7 @@ int init(const Options& o, QTextStream& out, QTextStream& err)
         err << QStringLiteral("无法创建数据文件夹“%1”").arg(dir) << Qt::endl;
         return 1;
     }
+    startLog(dir, o);
     Database db(ConnectionSettings::forDataDir(dir));
     if (const Outcome opened = db.open(); !opened) {
         err << opened.message() << Qt::endl;
@@ -201,6 +225,7 @@ QString existingDataDir(const Options& o, QTextStream& err)
         err << QStringLiteral("数据文件夹“%1”不存在").arg(dir) << Qt::endl;
         return {};
     }
+    startLog(dir, o);
     return dir;
 }
 
@@ -257,6 +282,19 @@ int backupOrRestore(const Options& o, QTextStream& out, QTextStream& err)
     return 0;
 }
 
+int showLog(const Options& o, QTextStream& out, QTextStream& err)
+{
+    const QString dir = o.dataDir.isEmpty() ? defaultDataDir() : QDir(o.dataDir).absolutePath();
+    if (!QFileInfo::exists(applog::logFile(dir))) {
+        err << QStringLiteral("没有日志文件“%1”").arg(applog::logFile(dir)) << Qt::endl;
+        return 1;
+    }
+    for (const QString& line : applog::tail(dir, o.lines))
+        out << line << '\n';
+    out << Qt::flush;
+    return 0;
+}
+
 int demo(const Options& o, QTextStream& out, QTextStream& err)
 {
     const QString dir = existingDataDir(o, err);
@@ -285,7 +323,9 @@ QString defaultDataDir()
     return QDir(base).absoluteFilePath(QStringLiteral("chengyan"));
 }
 
-int runAdminTool(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err)
+namespace {
+
+int runCommand(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err)
 {
     const Options o = parseArgs(args);
     if (!o.error.isEmpty()) {
@@ -306,6 +346,18 @@ int runAdminTool(const QStringList& args, QTextStream& in, QTextStream& out, QTe
         return backupOrRestore(o, out, err);
     if (o.command == QLatin1String("demo"))
         return demo(o, out, err);
+    if (o.command == QLatin1String("log"))
+        return showLog(o, out, err);
     err << QStringLiteral("未知命令：%1").arg(o.command) << Qt::endl << QString::fromUtf8(Usage);
     return 2;
+}
+
+} // namespace
+
+int runAdminTool(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err)
+{
+    const int rc = runCommand(args, in, out, err);
+    applog::info(QStringLiteral("chengyan-admin 结束（%1）").arg(rc));
+    applog::close();
+    return rc;
 }

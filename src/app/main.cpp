@@ -2,6 +2,8 @@
 #include "app/app_shell.h"
 #include "app/main_window.h"
 #include "app/shop_application.h"
+#include "data/app_log.h"
+#include "data/data_module.h"
 #include "kit/translations.h"
 
 #include <QCommandLineParser>
@@ -18,9 +20,20 @@ int main(int argc, char* argv[])
     parser.addOption(dataDir);
     parser.process(app);
 
-    AppShell shell(parser.isSet(dataDir) ? parser.value(dataDir) : defaultDataDir());
-    if (!shell.start())
-        return 1;
-    shell.mainWindow().showMaximized();
-    return app.exec();
+    const QString dir = parser.isSet(dataDir) ? parser.value(dataDir) : defaultDataDir();
+    applog::open(dir, QStringLiteral("chengyan"));
+    applog::info(QStringLiteral("启动 澄砚 %1，数据文件夹 %2").arg(applog::version(), dir));
+    int rc = 1;
+    {
+        AppShell shell(dir);
+        if (shell.start()) {
+            shell.mainWindow().showMaximized();
+            rc = app.exec();
+            if (const QString user = shell.dataModule().login().UserName; !user.isEmpty())
+                applog::info(QStringLiteral("注销：%1").arg(user));
+        }
+    }
+    applog::info(QStringLiteral("退出（%1）").arg(rc));
+    applog::close();
+    return rc;
 }

@@ -157,7 +157,7 @@ void MainWindow::buildMenus()
     help->setObjectName(QStringLiteral("helpMenu"));
     help->addAction(QStringLiteral("使用说明"), this, [this] { runCaption(ctx_, QStringLiteral("说明"), this); });
     help->addAction(QStringLiteral("关于"), this, [this] {
-        AboutBox box(ctx_.brand.about, this);
+        AboutBox box(ctx_.brand.about, ctx_.dataDir, this);
         box.exec();
     });
 }

@@ -1,6 +1,7 @@
 #include "app/users.h"
 
 #include "app/passwords.h"
+#include "data/app_log.h"
 #include "data/data_module.h"
 
 namespace users {
@@ -35,7 +36,7 @@ QStringList loginNames(Database& db)
     return names;
 }
 
-Outcome logIn(DataModule& dm, const QString& typedName, const QString& typedPassword)
+static Outcome checkLogin(DataModule& dm, const QString& typedName, const QString& typedPassword)
 {
     Database& db = dm.db();
     const QString name = typedName.trimmed();
@@ -78,6 +79,20 @@ Outcome logIn(DataModule& dm, const QString& typedName, const QString& typedPass
         return Outcome::success();
     }
     return Outcome::failure(WrongPasswordMessage);
+}
+
+Outcome logIn(DataModule& dm, const QString& typedName, const QString& typedPassword)
+{
+    const QString before = dm.login().UserName;
+    const Outcome done = checkLogin(dm, typedName, typedPassword);
+    if (!done) {
+        applog::warning(QStringLiteral("登录失败：%1（%2）").arg(typedName.trimmed(), done.message()));
+        return done;
+    }
+    if (!before.isEmpty())
+        applog::info(QStringLiteral("注销：%1").arg(before));
+    applog::info(QStringLiteral("登录：%1（%2）").arg(dm.login().UserName, dm.login().UserCategory));
+    return done;
 }
 
 static QList<StaffLogin> staffList(Database& db, const QString& sql)

@@ -1,5 +1,7 @@
 #include "data/database.h"
 
+#include "data/app_log.h"
+
 #include <QAtomicInt>
 #include <QDir>
 #include <QFileInfo>
@@ -78,6 +80,7 @@ Outcome Database::open()
             const QString why = engineMessage(db.lastError());
             db = QSqlDatabase();
             close();
+            applog::error(QStringLiteral("无法打开数据库 %1：%2").arg(settings_.describe(), why));
             return Outcome::failure(QStringLiteral("无法打开数据库“%1”：%2").arg(settings_.describe(), why));
         }
     }
@@ -93,6 +96,7 @@ Outcome Database::open()
         }
     } catch (const DbError& e) {
         close();
+        applog::error(QStringLiteral("无法打开数据库 %1：%2").arg(settings_.describe(), e.message()));
         return Outcome::failure(QStringLiteral("无法打开数据库“%1”：%2").arg(settings_.describe(), e.message()));
     }
     return Outcome::success();
@@ -126,6 +130,7 @@ void Database::close()
     QSqlDatabase::removeDatabase(connectionName_);
     depth_ = 0;
     rollbackOnly_ = false;
+    applog::rolledBack(this);
 }
 
 namespace {
@@ -348,6 +353,8 @@ void Database::fail(const QSqlError& error, const QString& sql)
         if (code.isEmpty() || code.startsWith(QLatin1String("08")) || code.startsWith(QLatin1String("57P0")))
             text = QStringLiteral("与数据库服务器的连接已断开，请稍后重试。\n") + text;
     }
+    // The statement's text only: the bound values may be anything typed.
+    applog::error(QStringLiteral("数据库错误：%1 [%2]").arg(engineMessage(error), sql.simplified()));
     throw DbError(text, sql);
 }
 
@@ -459,12 +466,14 @@ void Database::commitOuter()
         rollbackOuter();
         throw;
     }
+    applog::committed(this);
 }
 
 void Database::rollbackOuter()
 {
     depth_ = 0;
     rollbackOnly_ = false;
+    applog::rolledBack(this);
     if (!isOpen())
         return;
     QSqlQuery q(handle());

@@ -1,5 +1,6 @@
 #include "funds/funds.h"
 
+#include "data/app_log.h"
 #include "data/amount_bounds.h"
 #include "data/data_module.h"
 
@@ -257,6 +258,7 @@ Result<QString> book(DataModule& dm, const Booking& b)
                                 {"zhaiyao", b.summary.trimmed()},
                                 {"leibie", income ? IncomeKind : ExpenseKind},
                                 {"account", b.accountNo.trimmed()}});
+        applog::onCommit(db, QStringLiteral("保存%1 %2（帐户 %3）").arg(income ? IncomeKind : ExpenseKind, number, b.accountNo.trimmed()));
         tx.commit();
         return number;
     } catch (const DbError& e) {
@@ -306,6 +308,7 @@ Result<QString> transfer(DataModule& dm, const Transfer& t)
         row[QStringLiteral("leibie")] = IncomeKind;
         row[QStringLiteral("account")] = to;
         db.exec(BookingInsert, row);
+        applog::onCommit(db, QStringLiteral("保存转帐 %1（%2 → %3）").arg(number, from, to));
         tx.commit();
         return number;
     } catch (const DbError& e) {
@@ -318,6 +321,8 @@ Outcome deleteBooking(Database& db, const QString& number)
     try {
         Transaction tx(db);
         const int rows = db.exec(QStringLiteral("DELETE FROM gongshizijin WHERE bianhao = :no"), {{"no", number}});
+        if (rows > 0)
+            applog::onCommit(db, QStringLiteral("删除收支 %1").arg(number));
         tx.commit();
         return rows > 0 ? Outcome::success() : Outcome::failure(BookingGone);
     } catch (const DbError& e) {

@@ -1,5 +1,7 @@
 #include "kit/messages.h"
 
+#include "data/app_log.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFontMetrics>
@@ -73,6 +75,16 @@ bool showReal(Kind kind, QWidget* parent, const QString& title, const QString& t
 
 bool dispatch(Kind kind, QWidget* parent, const QString& title, const QString& text)
 {
+    // What the shop was told (refusals mostly), and in which window.
+    if (kind != Kind::Question && kind != Kind::YesNo) {
+        const QString window = parent ? parent->window()->windowTitle() : QString();
+        const QString line = (window.isEmpty() ? QString() : QStringLiteral("【%1】").arg(window)) +
+                             QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        if (kind == Kind::Information)
+            applog::info(line);
+        else
+            applog::warning(line);
+    }
     return installed ? installed->show(kind, parent, title, text) : showReal(kind, parent, title, text);
 }
 

@@ -1,5 +1,6 @@
 #include "maintenance/backup.h"
 
+#include "data/app_log.h"
 #include "data/database.h"
 
 #include <QDateTime>
@@ -168,9 +169,7 @@ Outcome backupPostgres(const ConnectionSettings& s, const QString& file)
     return replaceFile(temp, file);
 }
 
-} // namespace
-
-Outcome backupDatabase(Database& db, const QString& file)
+Outcome backupUnlogged(Database& db, const QString& file)
 {
     if (file.trimmed().isEmpty())
         return Outcome::failure(QStringLiteral("请指定备份文件"));
@@ -182,6 +181,21 @@ Outcome backupDatabase(Database& db, const QString& file)
     if (db.engine() == Database::Engine::Postgres)
         return backupPostgres(db.settings(), target.absoluteFilePath());
     return backupSqlite(db, target.absoluteFilePath());
+}
+
+Outcome restoreUnlogged(const ConnectionSettings& settings, const QString& file, QString* keptAs);
+
+} // namespace
+
+Outcome backupDatabase(Database& db, const QString& file)
+{
+    return applog::logged(QStringLiteral("备份 %1 到 %2").arg(db.settings().describe(), file), backupUnlogged(db, file));
+}
+
+Outcome restoreDatabase(const ConnectionSettings& settings, const QString& file, QString* keptAs)
+{
+    return applog::logged(QStringLiteral("用 %1 恢复 %2").arg(file, settings.describe()),
+                          restoreUnlogged(settings, file, keptAs));
 }
 
 Outcome verifyBackup(const ConnectionSettings& settings, const QString& file)
@@ -201,7 +215,9 @@ Outcome verifyBackup(const ConnectionSettings& settings, const QString& file)
     return Outcome::success();
 }
 
-Outcome restoreDatabase(const ConnectionSettings& settings, const QString& file, QString* keptAs)
+namespace {
+
+Outcome restoreUnlogged(const ConnectionSettings& settings, const QString& file, QString* keptAs)
 {
     if (const Outcome ok = verifyBackup(settings, file); !ok)
         return ok;
@@ -253,6 +269,8 @@ Outcome restoreDatabase(const ConnectionSettings& settings, const QString& file,
         *keptAs = kept;
     return Outcome::success();
 }
+
+} // namespace
 
 QString backupFolder(const QString& dataDir)
 {

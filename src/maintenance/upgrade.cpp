@@ -1,5 +1,6 @@
 #include "maintenance/upgrade.h"
 
+#include "data/app_log.h"
 #include "data/database.h"
 #include "data/permissions.h"
 #include "data/product_costs.h"
@@ -170,10 +171,14 @@ private:
     const UpgradeLog& log_;
 };
 
-} // namespace
-
-Outcome upgradeDatabase(Database& db, const UpgradeLog& log)
+Outcome upgradeUnlogged(Database& db, const UpgradeLog& shown)
 {
+    // Each statement that changes the layout goes to the log too.
+    const UpgradeLog log = [&](const QString& statement) {
+        applog::info(QStringLiteral("升级：") + statement);
+        if (shown)
+            shown(statement);
+    };
     Upgrader u(db, log);
     try {
         std::vector<const schema::Table*> all;
@@ -202,6 +207,13 @@ Outcome upgradeDatabase(Database& db, const UpgradeLog& log)
         return Outcome::failure(e.message());
     }
     return Outcome::success();
+}
+
+} // namespace
+
+Outcome upgradeDatabase(Database& db, const UpgradeLog& log)
+{
+    return applog::logged(QStringLiteral("升级数据库 %1").arg(db.settings().describe()), upgradeUnlogged(db, log));
 }
 
 } // namespace maintenance

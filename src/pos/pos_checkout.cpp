@@ -1,5 +1,6 @@
 #include "pos/pos_checkout.h"
 
+#include "data/app_log.h"
 #include "data/amount_bounds.h"
 #include "data/database.h"
 #include "data/dialect.h"
@@ -155,6 +156,7 @@ Result<CheckoutResult> checkout(Database& db, const CheckoutRequest& r)
                         {{"q", double(l.quantity)}, {"no", l.productNo}}) != 1)
                 throw DbError(QStringLiteral("没有找到产品“%1”(%2)").arg(l.name, l.productNo));
         }
+        applog::onCommit(db, QStringLiteral("保存收银单 %1（%2 行）").arg(out.number).arg(out.lines.size()));
         tx.commit();
     } catch (const DbError& e) {
         return R::failure(QStringLiteral("保存失败: ") + e.message());

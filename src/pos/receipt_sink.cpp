@@ -1,5 +1,8 @@
 #include "pos/receipt_sink.h"
 
+#include "data/app_log.h"
+
+
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -205,6 +208,7 @@ Outcome sendToPrinter(const QString& printer, const QByteArray& bytes, int timeo
         why = sendCups(target, bytes);
     if (why.isEmpty())
         return Outcome::success();
+    applog::error(QStringLiteral("打印机 %1：%2").arg(target, why));
     return Outcome::failure(cannotConnectMessage(printer) + QStringLiteral("\n(") + why + QLatin1Char(')'));
 }
 

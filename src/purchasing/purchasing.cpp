@@ -1,5 +1,6 @@
 #include "purchasing/purchasing.h"
 
+#include "data/app_log.h"
 #include "data/amount_bounds.h"
 #include "data/data_module.h"
 
@@ -99,6 +100,7 @@ Result<QString> savePurchase(DataModule& dm, const QDate& documentDate, const QL
             db.exec(QStringLiteral("UPDATE spinfo SET kucun = kucun + :q WHERE bianhao = :no"),
                     {{"q", l.quantity}, {"no", l.productNo}});
         }
+        applog::onCommit(db, QStringLiteral("保存进货单 %1（%2 行）").arg(number).arg(lines.size()));
         tx.commit();
         return number;
     } catch (const DbError& e) {
@@ -162,6 +164,7 @@ Result<QString> confirmReturn(DataModule& dm, const QString& productNo, const QD
                 {{"no", number}, {"cpbh", productNo}, {"riqi", Dialect::date(date)}, {"q", *quantity},
                  {"price", price->toVariant()}, {"kind", ReturnKind}});
         db.exec(QStringLiteral("UPDATE spinfo SET kucun = kucun - :q WHERE bianhao = :no"), {{"q", *quantity}, {"no", productNo}});
+        applog::onCommit(db, QStringLiteral("保存退货单 %1（产品 %2）").arg(number, productNo));
         tx.commit();
         return number;
     } catch (const DbError& e) {
@@ -223,6 +226,7 @@ Outcome deletePurchaseLine(Database& db, const QString& documentNo, const QStrin
         db.exec(QStringLiteral("DELETE FROM inout WHERE liushuihao = :no AND cpbh = :cpbh AND leibei = :kind"),
                 {{"no", documentNo}, {"cpbh", productNo}, {"kind", PurchaseKind}});
         db.exec(QStringLiteral("UPDATE spinfo SET kucun = kucun - :q WHERE bianhao = :cpbh"), {{"q", quantity}, {"cpbh", productNo}});
+        applog::onCommit(db, QStringLiteral("删除进货单 %1 的产品 %2").arg(documentNo, productNo));
         tx.commit();
         return Outcome::success();
     } catch (const DbError& e) {
@@ -250,6 +254,7 @@ Outcome deleteReturn(Database& db, const QString& documentNo)
         for (const auto& l : lines)
             db.exec(QStringLiteral("UPDATE spinfo SET kucun = kucun + :q WHERE bianhao = :cpbh"),
                     {{"q", qlonglong(std::llabs(l.second))}, {"cpbh", l.first}});
+        applog::onCommit(db, QStringLiteral("删除退货单 %1").arg(documentNo));
         tx.commit();
         return Outcome::success();
     } catch (const DbError& e) {

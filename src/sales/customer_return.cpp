@@ -1,5 +1,6 @@
 #include "sales/customer_return.h"
 
+#include "data/app_log.h"
 #include "data/amount_bounds.h"
 #include "data/customer_ledger.h"
 #include "data/data_module.h"
@@ -91,6 +92,7 @@ Result<QString> saveCustomerReturn(DataModule& dm, const CustomerReturn& in)
         db.exec(QStringLiteral("UPDATE spinfo SET kucun = kucun + :q WHERE bianhao = :no"),
                 {{"q", *quantity}, {"no", in.productNo.trimmed()}});
         ledger::moveAccount(db, customer, ledger::accountEffect(ledger::Kind::CustomerReturn, ledgerAmount));
+        applog::onCommit(db, QStringLiteral("保存客户退货单 %1（客户 %2）").arg(number, customer));
         tx.commit();
         return number;
     } catch (const DbError& e) {

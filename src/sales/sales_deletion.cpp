@@ -1,5 +1,6 @@
 #include "sales/sales_deletion.h"
 
+#include "data/app_log.h"
 #include "data/customer_ledger.h"
 #include "data/data_module.h"
 #include "data/permissions.h"
@@ -97,6 +98,7 @@ Outcome deleteSalesDocument(Database& db, const QString& documentNo)
             db.exec(QStringLiteral("DELETE") + where, match);
             ledger::moveAccount(db, customer, -effect);
         }
+        applog::onCommit(db, QStringLiteral("删除销售单 %1（客户 %2）").arg(documentNo, customer));
         tx.commit();
         return Outcome::success();
     } catch (const DbError& e) {
@@ -131,6 +133,7 @@ Outcome deleteCustomerReturn(Database& db, const QString& documentNo)
             db.exec(QStringLiteral("DELETE") + where, match);
             ledger::moveAccount(db, customer, -effect);
         }
+        applog::onCommit(db, QStringLiteral("删除客户退货单 %1（客户 %2）").arg(documentNo, customer));
         tx.commit();
         return Outcome::success();
     } catch (const DbError& e) {

@@ -1,5 +1,6 @@
 #include "sales/sales_document.h"
 
+#include "data/app_log.h"
 #include "data/amount_bounds.h"
 #include "data/customer_ledger.h"
 #include "data/data_module.h"
@@ -442,6 +443,9 @@ Result<Settled> settle(DataModule& dm, const Draft& draft, const SettleRequest& 
         // The ledger row's own effect, as every other reader of the ledger sees it.
         ledger::moveAccount(db, draft.customerNo.trimmed(),
                             ledger::accountEffect(ledger::classify(zhaiyao), *received, due));
+        applog::onCommit(db, QStringLiteral("保存%1单 %2（客户 %3，%4 行）")
+                           .arg(repair ? RepairModeText : SaleModeText, s.documentNo, draft.customerNo.trimmed())
+                           .arg(draft.lines.size()));
         tx.commit();
         return s;
     } catch (const DbError& e) {
