@@ -305,7 +305,8 @@ int demo(const Options& o, QTextStream& out, QTextStream& err)
         err << QStringLiteral("无法创建文件夹“%1”").arg(QFileInfo(file).absolutePath()) << Qt::endl;
         return 1;
     }
-    if (const Outcome built = maintenance::buildDemoDatabase(file); !built) {
+    if (const Outcome built = applog::logged(QStringLiteral("建立演示数据库 %1").arg(file), maintenance::buildDemoDatabase(file));
+        !built) {
         err << built.message() << Qt::endl;
         return 1;
     }

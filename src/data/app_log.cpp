@@ -24,6 +24,7 @@ std::shared_ptr<spdlog::logger> logger;
 QString openFile;
 QtMessageHandler previousHandler = nullptr;
 QHash<const Database*, QStringList> pending;
+thread_local int quietDepth = 0;
 
 void write(spdlog::level::level_enum level, const QString& text)
 {
@@ -112,7 +113,14 @@ void close()
     openFile.clear();
 }
 
-void info(const QString& text) { write(spdlog::level::info, text); }
+void info(const QString& text)
+{
+    if (quietDepth == 0)
+        write(spdlog::level::info, text);
+}
+
+Quiet::Quiet() { ++quietDepth; }
+Quiet::~Quiet() { --quietDepth; }
 void warning(const QString& text) { write(spdlog::level::warn, text); }
 void error(const QString& text) { write(spdlog::level::err, text); }
 

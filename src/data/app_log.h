@@ -52,6 +52,17 @@ void onCommit(const Database& db, const QString& line);
 void committed(const Database* db);
 void rolledBack(const Database* db);
 
+// While one lives, this thread writes only warnings and errors: for work
+// that is not the shop's trade (building the demonstration data), whose
+// thousands of documents would push the shop's own history out of the files.
+class Quiet {
+public:
+    Quiet();
+    ~Quiet();
+    Quiet(const Quiet&) = delete;
+    Quiet& operator=(const Quiet&) = delete;
+};
+
 // The last lines of a data folder's log, oldest first; a line never ends
 // up half in one file and half in the next, so the files are read whole.
 QStringList tail(const QString& dataDir, int lines);

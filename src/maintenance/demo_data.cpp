@@ -5,6 +5,7 @@
 #include "app/first_start.h"
 #include "app/user_rights.h"
 #include "app/users.h"
+#include "data/app_log.h"
 #include "data/data_module.h"
 #include "data/database.h"
 #include "funds/funds.h"
@@ -760,6 +761,7 @@ Outcome buildDemoDatabase(const QString& file, const DemoOptions& given, const D
     removeSqliteFile(part);
     Outcome result = Outcome::success();
     {
+        const applog::Quiet quiet;
         Database db(ConnectionSettings::sqlite(part));
         if (const Outcome opened = db.open(); !opened)
             return opened;

@@ -1,5 +1,6 @@
 #include "maintenance/demo_switch.h"
 
+#include "data/app_log.h"
 #include "data/database.h"
 
 #include <QFileInfo>
@@ -30,6 +31,7 @@ SwitchOutcome useSampleDatabase(Database& db, const QString& file)
     const ConnectionSettings previous = db.settings();
     const Outcome opened = db.switchTo(ConnectionSettings::sqlite(file));
     if (opened && holdsShopTables(db)) {
+        applog::info(QStringLiteral("改用演示数据库 %1").arg(file));
         out.switched = true;
         return out;
     }
@@ -56,6 +58,7 @@ SwitchOutcome useUserDatabase(Database& db, const ConnectionSettings& user)
     SwitchOutcome out;
     const Outcome opened = db.switchTo(user);
     if (opened) {
+        applog::info(QStringLiteral("改回用户数据库 %1").arg(user.describe()));
         out.switched = true;
         return out;
     }
