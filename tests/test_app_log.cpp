@@ -1,7 +1,7 @@
 // The log beside the data: what reaches it, what never does, and its bounds.
 #include "app/admin_tool.h"
-#include "app/first_start.h"
-#include "app/users.h"
+#include "shop/first_start.h"
+#include "shop/users.h"
 #include "data/app_log.h"
 #include "data/data_module.h"
 #include "kit/messages.h"
