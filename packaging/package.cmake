@@ -82,7 +82,7 @@ accounts; the shop's own income and expenses; lists, rankings and summaries.
 It keeps its data in an embedded SQLite database or on a PostgreSQL server
 shared by several tills. Its windows are in Chinese.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION office)
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)

@@ -34,7 +34,11 @@ if grep -E 'test_|/include/|\.a$|CMake' "$work/files"; then fail "the package ho
 # --- Dependencies --------------------------------------------------------------
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-has_dep() { tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//' | grep -qx "$1"; }
+# Read from files, not pipes: grep -q and awk's exit would end a writer early,
+# which pipefail counts as a failure.
+tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//' >"$work/depends"
+ldconfig -p >"$work/ldconfig"
+has_dep() { grep -qx -- "$1" "$work/depends"; }
 # What the list marks as used by name at run time.
 mapfile -t by_name < <(sed -n 's/^\([a-z0-9.+-]*\)[[:space:]]*#[[:space:]]*runtime.*/\1/p' "$list")
 ((${#by_name[@]} >= 3)) || fail "$list marks too few runtime packages: ${by_name[*]}"
@@ -44,15 +48,22 @@ dpkg-deb -x "$deb" "$work/root"
 for prog in chengyan chengyan-admin; do
   bin=$work/root/usr/bin/$prog
   [[ -x $bin ]] || fail "$prog is not executable"
-  readelf -S "$bin" | grep -q '\.debug_info' && fail "$prog is not stripped"
+  readelf -S "$bin" >"$work/sections"
+  if grep -q '\.debug_info' "$work/sections"; then fail "$prog is not stripped"; fi
   while read -r lib; do
-    path=$(ldconfig -p | awk -v l="$lib" '$1 == l && /x86-64|x86_64|64bit/ {print $NF; exit}')
-    [[ -n $path ]] || path=$(ldconfig -p | awk -v l="$lib" '$1 == l {print $NF; exit}')
+    path=$(awk -v l="$lib" '$1 == l && /x86-64|x86_64|64bit/ {print $NF; exit}' "$work/ldconfig")
+    [[ -n $path ]] || path=$(awk -v l="$lib" '$1 == l {print $NF; exit}' "$work/ldconfig")
     [[ -n $path ]] || fail "$prog links $lib, which this machine does not know"
-    owner=$(dpkg -S "$(realpath "$path")" 2>/dev/null | head -n 1 | cut -d: -f1) || true
-    [[ -n $owner ]] || owner=$(dpkg -S "$path" 2>/dev/null | head -n 1 | cut -d: -f1) || true
+    owner=$(dpkg -S "$(realpath "$path")" 2>/dev/null | sed -n '1s/:.*//p') || true
+    [[ -n $owner ]] || owner=$(dpkg -S "$path" 2>/dev/null | sed -n '1s/:.*//p') || true
     [[ -n $owner ]] || fail "no package holds $path ($lib)"
-    has_dep "$owner" || fail "$prog links $lib from $owner, which Depends does not name"
+    # A library's shlibs may name a virtual package its owner provides
+    # (libspdlog1.10 provides libspdlog1.10-fmt9).
+    named=
+    for p in "$owner" $(dpkg-query -W -f='${Provides}' "$owner" | tr ',' '\n' | sed 's/^ *//; s/[ (].*//'); do
+      if has_dep "$p"; then named=1; fi
+    done
+    [[ -n $named ]] || fail "$prog links $lib from $owner, which Depends does not name"
   done < <(readelf -d "$bin" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
 done
 
@@ -67,7 +78,7 @@ for page in chengyan chengyan-admin; do
   [[ ! -s $work/man.err ]] || { cat "$work/man.err"; fail "man warns about $page.1"; }
   grep -q "$page" "$work/man.out" || fail "$page.1 does not name $page"
 done
-lintian --fail-on error --no-tag-display-limit "$deb" >"$work/lintian.out" 2>&1 || {
+lintian --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian.out" 2>&1 || {
   cat "$work/lintian.out"
   fail "lintian reports errors"
 }
