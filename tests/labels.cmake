@@ -10,3 +10,4 @@ target_compile_definitions(test_label_printing PRIVATE
   PDFTOPPM="${PDFTOPPM_EXECUTABLE}"
   PDFTOTEXT="${PDFTOTEXT_EXECUTABLE}")
 add_dependencies(test_label_printing chengyan-admin)
+chengyan_db_test(test_label_windows chengyan_ui)
