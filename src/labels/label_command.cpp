@@ -1,6 +1,6 @@
 #include "labels/label_command.h"
 
-#include "app/company.h"
+#include "shop/company.h"
 #include "data/database.h"
 #include "data/schema.h"
 #include "labels/label_renderer.h"
