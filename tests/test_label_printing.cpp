@@ -57,7 +57,8 @@ void LabelPrintingTest::cleanup() { db_.reset(); }
 QList<LabelLine> LabelPrintingTest::lines(const QStringList& numbers, int copies)
 {
     QList<LabelLine> out;
-    for (const LabelProduct& p : productsByNumbers(*db_, numbers).value())
+    const auto found = productsByNumbers(*db_, numbers);
+    for (const LabelProduct& p : found.value())
         out.append({p, copies});
     return out;
 }
@@ -108,9 +109,15 @@ QStringList LabelPrintingTest::decode(const QStringList& images)
         QProcess p;
         p.start(QStringLiteral(ZXING_READER), {"-1", "-norotate", image});
         p.waitForFinished(60000);
-        // "file name Format content", one line per symbol found.
         const QStringList found = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        codes << (found.size() == 1 ? found.first().section(QLatin1Char(' '), -1) : QStringLiteral("<%1 symbols>").arg(found.size()));
+        // "file "content"", one line per symbol found.
+        if (found.size() != 1) {
+            codes << QStringLiteral("<%1 symbols>").arg(found.size());
+            continue;
+        }
+        const QString line = found.first();
+        const qsizetype open = line.indexOf(QLatin1Char('"'));
+        codes << line.mid(open + 1, line.lastIndexOf(QLatin1Char('"')) - open - 1);
     }
     return codes;
 }
@@ -186,16 +193,25 @@ void LabelPrintingTest::barsFallOnWholePrinterDots()
     const QStringList images = labelImages(pdf, j, j.layout.dpi);
     QCOMPARE(images.size(), 1);
     const QImage label = QImage(images.first()).convertToFormat(QImage::Format_Grayscale8);
-    // The row through the bars: the one with the most black to white changes.
-    int bestRow = 0, bestEdges = 0;
-    for (int y = 0; y < label.height(); ++y) {
+    // A row through the bars: many black and white changes, and the same
+    // pattern a few dots above and below (text lines are not that tall).
+    auto pattern = [&](int y) {
+        QByteArray p(label.width(), '0');
         const uchar* line = label.constScanLine(y);
+        for (int x = 0; x < label.width(); ++x)
+            p[x] = line[x] < 128 ? '1' : '0';
+        return p;
+    };
+    int bestRow = -1, bestEdges = 0;
+    for (int y = 8; y + 8 < label.height() && bestRow < 0; ++y) {
+        const QByteArray here = pattern(y);
         int edges = 0;
-        for (int x = 1; x < label.width(); ++x)
-            edges += (line[x] < 128) != (line[x - 1] < 128);
-        if (edges > bestEdges)
-            bestEdges = edges, bestRow = y;
+        for (int x = 1; x < here.size(); ++x)
+            edges += here[x] != here[x - 1];
+        if (edges >= 59 && pattern(y - 8) == here && pattern(y + 8) == here)
+            bestRow = y, bestEdges = edges;
     }
+    QVERIFY(bestRow >= 0);
     QVERIFY2(bestEdges >= 59, qPrintable(QString::number(bestEdges))); // 30 bars of an EAN-13, both edges
     const uchar* line = label.constScanLine(bestRow);
     int grey = 0;

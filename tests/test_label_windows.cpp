@@ -1,5 +1,8 @@
 #include "data/data_module.h"
+#include "kit/grid.h"
 #include "labels/label_window.h"
+#include "masterdata/product_list_window.h"
+#include "workbench/app_context.h"
 #include "labels_fixture.h"
 #include "support/recording_messages.h"
 #include "support/test_db.h"
@@ -7,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QTableWidget>
 #include <QtTest>
@@ -25,6 +29,7 @@ private slots:
     void layoutDialogRefusesFieldsThatDoNotFit();
     void clerksNeedTheRight();
     void staleListFollowsPriceChanges();
+    void productListHandsItsProductsToTheLabelWindow();
 
 private:
     QTemporaryDir dir_;
@@ -139,6 +144,40 @@ void LabelWindowsTest::staleListFollowsPriceChanges()
     QCOMPARE(w.table()->item(0, 3)->text(), QStringLiteral("￥1.50"));
     w.neverTagged()->setChecked(true);
     QCOMPARE(w.table()->rowCount(), 5);
+}
+
+void LabelWindowsTest::productListHandsItsProductsToTheLabelWindow()
+{
+    RecordingMessages messages;
+    branding::Resources brand;
+    QString opened;
+    QStringList handed;
+    AppContext ctx{*dm_, dir_.path(), brand, {}, [&](AppContext&, const QString& name, QWidget*, const QVariantMap& args) {
+                       opened = name;
+                       handed = args.value(QStringLiteral("products")).toStringList();
+                       return true;
+                   }};
+    masterdata::ProductListWindow w(ctx);
+    QCOMPARE(w.model().rowCount(), 5);
+    auto numberOf = [&](int row) { return w.model().value(row, QStringLiteral("编号")).toString(); };
+
+    // Several selected rows: those, in list order.
+    QItemSelectionModel* selection = w.grid().selectionModel();
+    w.grid().selectRow(3);
+    selection->select(w.model().index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    w.printLabels();
+    QCOMPARE(opened, QStringLiteral("biaoqian"));
+    QCOMPARE(handed, (QStringList{numberOf(1), numberOf(3)}));
+
+    // One row: the whole list on "是", the current product on "否".
+    w.grid().selectRow(2);
+    messages.answers.enqueue(false);
+    w.printLabels();
+    QCOMPARE(handed, QStringList{numberOf(2)});
+    messages.answers.enqueue(true);
+    w.printLabels();
+    QCOMPARE(handed.size(), 5);
+    QVERIFY(messages.lastText().contains(QStringLiteral("全部 5 个产品")));
 }
 
 CHENGYAN_DB_GUI_TEST_MAIN(LabelWindowsTest)

@@ -88,7 +88,7 @@ void LabelsTest::layoutsThatDoNotFitAreRefused_data()
     l.fontSizes[Field::Price] = 40;
     QTest::newRow("huge price") << l << "毫米高";
     l = small;
-    l.labelWidth = l.pageWidth = 30;
+    l.labelWidth = l.pageWidth = 25;
     QTest::newRow("EAN-13 wider than the label") << l << "毫米宽";
     l = sheet;
     l.columns = 4;
@@ -260,7 +260,8 @@ void LabelsTest::productsAreFoundByNumberOrCategory()
 
     auto numbersOf = [&](const QString& cat) {
         QStringList out;
-        for (const LabelProduct& p : productsOfCategory(*db_, cat).value())
+        const auto found = productsOfCategory(*db_, cat);
+        for (const LabelProduct& p : found.value())
             out << p.number;
         return out;
     };

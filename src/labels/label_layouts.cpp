@@ -195,7 +195,6 @@ Outcome checkLayout(const LabelLayout& l)
         if (size < 4 || size > 72)
             return fail(QStringLiteral("“%1”的字号应在 4 到 72 磅之间").arg(fieldCaption(f)));
     }
-    const double innerWidth = l.labelWidth - 2 * LabelPaddingMm;
     const double innerHeight = l.labelHeight - 2 * LabelPaddingMm;
     double needed = 0;
     for (Field f : l.fields)
@@ -204,10 +203,11 @@ Outcome checkLayout(const LabelLayout& l)
         return fail(QStringLiteral("所选项目至少需要 %1 毫米高，标签内只有 %2 毫米，请减少项目或调小字号")
                         .arg(needed, 0, 'f', 1).arg(innerHeight, 0, 'f', 1));
     if (l.shows(Field::Barcode)) {
+        // The quiet zones may reach into the padding: they are white anyway.
         const double barcodeWidth = Ean13TotalModules * minModuleDots(l.dpi) * dotMm(l.dpi);
-        if (barcodeWidth > innerWidth + slack)
-            return fail(QStringLiteral("条形码（含两侧空白）至少需要 %1 毫米宽，标签内只有 %2 毫米")
-                            .arg(barcodeWidth, 0, 'f', 1).arg(innerWidth, 0, 'f', 1));
+        if (barcodeWidth > l.labelWidth + slack)
+            return fail(QStringLiteral("条形码（含两侧空白）至少需要 %1 毫米宽，标签只有 %2 毫米")
+                            .arg(barcodeWidth, 0, 'f', 1).arg(l.labelWidth, 0, 'f', 1));
     }
     return Outcome::success();
 }

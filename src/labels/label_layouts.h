@@ -58,7 +58,8 @@ constexpr int Ean13TotalModules = 113;
 
 // Refuses a layout that cannot be printed as laid out: sizes, the labels on
 // the page, and every field (one line each, the barcode at least
-// MinBarHeightMm high and an EAN-13 wide) inside the label.
+// MinBarHeightMm high) inside the label, an EAN-13 with its quiet zones no
+// wider than the label.
 Outcome checkLayout(const LabelLayout& layout);
 
 // The layouts written at the first start; the first one is the default.

@@ -53,10 +53,12 @@ Metrics metricsFor(const LabelLayout& l)
     return m;
 }
 
+// The barcode's quiet zones are white margins of their own: with them the
+// barcode may take the label's whole width.
 int moduleDotsFor(const LabelLayout& l, int modules)
 {
-    const double innerDots = (l.labelWidth - 2 * LabelPaddingMm) / dotMm(l.dpi);
-    return std::min(maxModuleDots(l.dpi), int(std::floor(innerDots / modules)));
+    const double widthDots = l.labelWidth / dotMm(l.dpi);
+    return std::min(maxModuleDots(l.dpi), int(std::floor(widthDots / modules)));
 }
 
 QString fieldText(Field f, const LabelJob& job, const LabelProduct& p)
@@ -114,7 +116,7 @@ public:
             const double lineMm = lineHeightMm(l.fontSize(f));
             if (f == Field::Barcode) {
                 if (shape)
-                    barcode(*shape, x, y, width, metrics_.barHeightMm, l.fontSize(f));
+                    barcode(*shape, x - metrics_.pad, y, l.labelWidth, metrics_.barHeightMm, l.fontSize(f));
                 y += metrics_.barHeightMm + lineMm;
                 continue;
             }
