@@ -24,11 +24,6 @@ const QString ItemSelect = QStringLiteral("SELECT bianhao AS 编号, itemname AS
 const QString RootText = QStringLiteral("全部收支项目");
 constexpr int CategoryRole = Qt::UserRole + 1;
 
-QString cell(kit::ListModel& m, int row, const QString& field)
-{
-    return m.value(row, field).toString();
-}
-
 // The chooser's look: its heading and the hint of the double click.
 void showAsChooser(kit::ListWindow& w, const QString& heading)
 {
@@ -54,29 +49,109 @@ bool attempt(QWidget* parent, Fn fn)
 
 } // namespace
 
-// ---- items -------------------------------------------------------------------
+// ---- what both lists share ---------------------------------------------------
 
-ItemListWindow::ItemListWindow(AppContext& ctx, ChooserSetup chooser, QWidget* parent)
-    : kit::ListWindow(ctx.dm.db(),
-                      {{QStringLiteral("编号"), QStringLiteral("编号")},
-                       {QStringLiteral("收支项目名称"), QStringLiteral("收支项目名称")},
-                       {QStringLiteral("名称拼音简码"), QStringLiteral("名称拼音简码")},
-                       {QStringLiteral("类别"), QStringLiteral("类别")}},
-                      parent)
+RegisterListWindow::RegisterListWindow(AppContext& ctx, ChooserSetup chooser, Register what,
+                                       const QList<kit::ColumnSpec>& columns, QWidget* parent)
+    : kit::ListWindow(ctx.dm.db(), columns, parent)
     , ctx_(ctx)
     , chooser_(std::move(chooser))
-    , tree_(new QTreeWidget(this))
+    , what_(std::move(what))
 {
-    setObjectName(QStringLiteral("gongshi_inout_set_frm"));
-    setTitle(QStringLiteral("本公司收支项目设置"));
-    addTool(QStringLiteral("  新增  "), [this] { addItem(); });
-    addTool(QStringLiteral("  修改  "), [this] { editItem(); })->setToolTip(QStringLiteral("点击鼠标右键操作其他"));
-    addTool(QStringLiteral("  删除  "), [this] { deleteItem(); });
+    setObjectName(what_.objectName);
+    setTitle(what_.title);
+    addTool(QStringLiteral("  新增  "), [this] { addRecord(); });
+    addTool(QStringLiteral("  修改  "), [this] { editRecord(); })->setToolTip(QStringLiteral("点击鼠标右键操作其他"));
+    addTool(QStringLiteral("  删除  "), [this] { deleteRecord(); });
     addCloseTool();
     model().setKeyField(QStringLiteral("编号"));
     model().setFooter(QStringLiteral("编号"), kit::FooterKind::Label, QStringLiteral("合计："));
-    model().setFooter(QStringLiteral("收支项目名称"), kit::FooterKind::Count);
+    model().setFooter(what_.nameField, kit::FooterKind::Count);
+    connect(&grid(), &kit::Grid::rowActivated, this, [this](int row) {
+        if (chooser_.active)
+            chooseRow(row);
+        else
+            editRecord();
+    });
+    if (chooser_.active)
+        showAsChooser(*this, what_.chooserTitle);
+}
 
+QString RegisterListWindow::cell(int row, const QString& field)
+{
+    return model().value(row, field).toString();
+}
+
+int RegisterListWindow::actingRow()
+{
+    if (model().rowCount() == 0)
+        return -1;
+    const int row = grid().currentRow();
+    return row >= 0 ? row : 0;
+}
+
+int RegisterListWindow::rowToEdit()
+{
+    const int row = actingRow();
+    if (row < 0)
+        msg::information(this, QStringLiteral("没有数据"));
+    return row;
+}
+
+// A chooser may be opened by someone who holds only the booking right.
+bool RegisterListWindow::mayChange()
+{
+    return !chooser_.active || checkRightWarn(ctx_, what_.right, this);
+}
+
+void RegisterListWindow::deleteRecord()
+{
+    if (!mayChange())
+        return;
+    const int row = actingRow();
+    if (row < 0) {
+        msg::information(this, NothingToDelete);
+        return;
+    }
+    const QString number = cell(row, QStringLiteral("编号"));
+    const QString name = cell(row, what_.nameField);
+    attempt(this, [&] {
+        const Outcome may = what_.mayRemove(ctx_.dm.db(), number);
+        if (!may)
+            return may;
+        if (!msg::question(this, number + QLatin1Char('\n') + name,
+                           QStringLiteral("询问：要删除此\"%1\"吗？").arg(what_.nameField)))
+            return Outcome::success();
+        const Outcome removed = what_.remove(ctx_.dm.db(), number);
+        if (removed)
+            msg::information(this, DeletedMessage);
+        return removed;
+    });
+    reload();
+}
+
+void RegisterListWindow::chooseRow(int row)
+{
+    if (row < 0 || row >= model().rowCount())
+        return;
+    chosen_ = Choice{cell(row, QStringLiteral("编号")), cell(row, what_.nameField)};
+    accept();
+}
+
+// ---- items -------------------------------------------------------------------
+
+ItemListWindow::ItemListWindow(AppContext& ctx, ChooserSetup chooser, QWidget* parent)
+    : RegisterListWindow(ctx, std::move(chooser),
+                         {QStringLiteral("gongshi_inout_set_frm"), QStringLiteral("本公司收支项目设置"),
+                          QStringLiteral("选择收入支出项目"), ItemRight, QStringLiteral("收支项目名称"), mayRemoveItem,
+                          removeItem},
+                         {{QStringLiteral("编号"), QStringLiteral("编号")},
+                          {QStringLiteral("收支项目名称"), QStringLiteral("收支项目名称")},
+                          {QStringLiteral("名称拼音简码"), QStringLiteral("名称拼音简码")},
+                          {QStringLiteral("类别"), QStringLiteral("类别")}},
+                         parent)
+    , tree_(new QTreeWidget(this))
+{
     tree_->setObjectName(QStringLiteral("categoryTree"));
     tree_->setHeaderHidden(true);
     tree_->setAccessibleName(QStringLiteral("收支项目类别"));
@@ -94,17 +169,8 @@ ItemListWindow::ItemListWindow(AppContext& ctx, ChooserSetup chooser, QWidget* p
         if (node)
             listCategory(node);
     });
-    connect(&grid(), &kit::Grid::rowActivated, this, [this](int row) {
-        if (chooser_.active)
-            chooseRow(row);
-        else
-            editItem();
-    });
-
-    if (chooser_.active) {
-        showAsChooser(*this, QStringLiteral("选择收入支出项目"));
+    if (chooser_.active)
         tree_->hide();
-    }
     reload();
     resize(820, 520);
 }
@@ -156,21 +222,7 @@ void ItemListWindow::selectCategory(const QString& category)
     listCategory(target);
 }
 
-int ItemListWindow::actingRow()
-{
-    if (model().rowCount() == 0)
-        return -1;
-    const int row = grid().currentRow();
-    return row >= 0 ? row : 0;
-}
-
-// A chooser may be opened by someone who holds only the booking right.
-bool ItemListWindow::mayChange()
-{
-    return !chooser_.active || checkRightWarn(ctx_, ItemRight, this);
-}
-
-void ItemListWindow::addItem()
+void ItemListWindow::addRecord()
 {
     if (!mayChange())
         return;
@@ -179,54 +231,18 @@ void ItemListWindow::addItem()
     d.exec();
 }
 
-void ItemListWindow::editItem()
+void ItemListWindow::editRecord()
 {
     if (!mayChange())
         return;
-    const int row = actingRow();
-    if (row < 0) {
-        msg::information(this, QStringLiteral("没有数据"));
+    const int row = rowToEdit();
+    if (row < 0)
         return;
-    }
-    kit::ListModel& m = model();
-    const Item item{cell(m, row, QStringLiteral("编号")), cell(m, row, QStringLiteral("收支项目名称")),
-                    cell(m, row, QStringLiteral("名称拼音简码")), cell(m, row, QStringLiteral("类别"))};
+    const Item item{cell(row, QStringLiteral("编号")), cell(row, QStringLiteral("收支项目名称")),
+                    cell(row, QStringLiteral("名称拼音简码")), cell(row, QStringLiteral("类别"))};
     ItemDialog d(ctx_, item, chooser_.active ? chooser_.direction : std::nullopt, this);
     connect(&d, &ItemDialog::saved, this, [this] { reload(); });
     d.exec();
-}
-
-void ItemListWindow::deleteItem()
-{
-    if (!mayChange())
-        return;
-    const int row = actingRow();
-    if (row < 0) {
-        msg::information(this, NothingToDelete);
-        return;
-    }
-    const QString number = cell(model(), row, QStringLiteral("编号"));
-    const QString name = cell(model(), row, QStringLiteral("收支项目名称"));
-    attempt(this, [&] {
-        const Outcome may = mayRemoveItem(ctx_.dm.db(), number);
-        if (!may)
-            return may;
-        if (!msg::question(this, number + QLatin1Char('\n') + name, QStringLiteral("询问：要删除此\"收支项目名称\"吗？")))
-            return Outcome::success();
-        const Outcome removed = removeItem(ctx_.dm.db(), number);
-        if (removed)
-            msg::information(this, DeletedMessage);
-        return removed;
-    });
-    reload();
-}
-
-void ItemListWindow::chooseRow(int row)
-{
-    if (row < 0 || row >= model().rowCount())
-        return;
-    chosen_ = Choice{cell(model(), row, QStringLiteral("编号")), cell(model(), row, QStringLiteral("收支项目名称"))};
-    accept();
 }
 
 ItemDialog::ItemDialog(AppContext& ctx, const std::optional<Item>& item, const std::optional<QString>& fixedCategory,
@@ -288,30 +304,14 @@ void ItemDialog::save()
 // ---- accounts ----------------------------------------------------------------
 
 AccountListWindow::AccountListWindow(AppContext& ctx, ChooserSetup chooser, QWidget* parent)
-    : kit::ListWindow(ctx.dm.db(),
-                      {{QStringLiteral("编号"), QStringLiteral("编号")},
-                       {QStringLiteral("收支帐号名称"), QStringLiteral("收支帐号名称")}},
-                      parent)
-    , ctx_(ctx)
-    , chooser_(std::move(chooser))
+    : RegisterListWindow(ctx, std::move(chooser),
+                         {QStringLiteral("zhanghao_list_frm"), QStringLiteral("本公司收支帐号管理"),
+                          QStringLiteral("选择收入支出帐号"), AccountRight, QStringLiteral("收支帐号名称"),
+                          mayRemoveAccount, removeAccount},
+                         {{QStringLiteral("编号"), QStringLiteral("编号")},
+                          {QStringLiteral("收支帐号名称"), QStringLiteral("收支帐号名称")}},
+                         parent)
 {
-    setObjectName(QStringLiteral("zhanghao_list_frm"));
-    setTitle(QStringLiteral("本公司收支帐号管理"));
-    addTool(QStringLiteral("  新增  "), [this] { addAccount(); });
-    addTool(QStringLiteral("  修改  "), [this] { editAccount(); })->setToolTip(QStringLiteral("点击鼠标右键操作其他"));
-    addTool(QStringLiteral("  删除  "), [this] { deleteAccount(); });
-    addCloseTool();
-    model().setKeyField(QStringLiteral("编号"));
-    model().setFooter(QStringLiteral("编号"), kit::FooterKind::Label, QStringLiteral("合计："));
-    model().setFooter(QStringLiteral("收支帐号名称"), kit::FooterKind::Count);
-    connect(&grid(), &kit::Grid::rowActivated, this, [this](int row) {
-        if (chooser_.active)
-            chooseRow(row);
-        else
-            editAccount();
-    });
-    if (chooser_.active)
-        showAsChooser(*this, QStringLiteral("选择收入支出帐号"));
     reload();
     resize(620, 480);
 }
@@ -321,20 +321,7 @@ void AccountListWindow::reload()
     model().setQuery(QStringLiteral("SELECT bianhao AS 编号, itemname AS 收支帐号名称 FROM zhanghao"));
 }
 
-int AccountListWindow::actingRow()
-{
-    if (model().rowCount() == 0)
-        return -1;
-    const int row = grid().currentRow();
-    return row >= 0 ? row : 0;
-}
-
-bool AccountListWindow::mayChange()
-{
-    return !chooser_.active || checkRightWarn(ctx_, AccountRight, this);
-}
-
-void AccountListWindow::addAccount()
+void AccountListWindow::addRecord()
 {
     if (!mayChange())
         return;
@@ -343,52 +330,16 @@ void AccountListWindow::addAccount()
     d.exec();
 }
 
-void AccountListWindow::editAccount()
+void AccountListWindow::editRecord()
 {
     if (!mayChange())
         return;
-    const int row = actingRow();
-    if (row < 0) {
-        msg::information(this, QStringLiteral("没有数据"));
+    const int row = rowToEdit();
+    if (row < 0)
         return;
-    }
-    AccountDialog d(ctx_, Choice{cell(model(), row, QStringLiteral("编号")), cell(model(), row, QStringLiteral("收支帐号名称"))},
-                    this);
+    AccountDialog d(ctx_, Choice{cell(row, QStringLiteral("编号")), cell(row, QStringLiteral("收支帐号名称"))}, this);
     connect(&d, &AccountDialog::saved, this, [this] { reload(); });
     d.exec();
-}
-
-void AccountListWindow::deleteAccount()
-{
-    if (!mayChange())
-        return;
-    const int row = actingRow();
-    if (row < 0) {
-        msg::information(this, NothingToDelete);
-        return;
-    }
-    const QString number = cell(model(), row, QStringLiteral("编号"));
-    const QString name = cell(model(), row, QStringLiteral("收支帐号名称"));
-    attempt(this, [&] {
-        const Outcome may = mayRemoveAccount(ctx_.dm.db(), number);
-        if (!may)
-            return may;
-        if (!msg::question(this, number + QLatin1Char('\n') + name, QStringLiteral("询问：要删除此\"收支帐号名称\"吗？")))
-            return Outcome::success();
-        const Outcome removed = removeAccount(ctx_.dm.db(), number);
-        if (removed)
-            msg::information(this, DeletedMessage);
-        return removed;
-    });
-    reload();
-}
-
-void AccountListWindow::chooseRow(int row)
-{
-    if (row < 0 || row >= model().rowCount())
-        return;
-    chosen_ = Choice{cell(model(), row, QStringLiteral("编号")), cell(model(), row, QStringLiteral("收支帐号名称"))};
-    accept();
 }
 
 AccountDialog::AccountDialog(AppContext& ctx, const std::optional<Choice>& account, QWidget* parent)

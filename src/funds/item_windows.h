@@ -39,53 +39,85 @@ struct ChooserSetup {
     std::optional<QString> direction;
 };
 
-class ItemListWindow : public kit::ListWindow {
+// What the item and the account list share: the tools, the acting row, the
+// right a chooser's user needs to change the list, handing a row back, and
+// deleting a row as far as the service allows it.
+class RegisterListWindow : public kit::ListWindow {
+    Q_OBJECT
+public:
+    // Double click: hands the row to the chooser's caller.
+    void chooseRow(int row);
+    std::optional<Choice> chosen() const { return chosen_; }
+
+protected:
+    struct Register {
+        QString objectName;
+        QString title;
+        QString chooserTitle;
+        QString right;     // needed to change the list from a chooser
+        QString nameField; // 收支项目名称 / 收支帐号名称
+        Outcome (*mayRemove)(Database&, const QString&);
+        Outcome (*remove)(Database&, const QString&);
+    };
+
+    RegisterListWindow(AppContext& ctx, ChooserSetup chooser, Register what, const QList<kit::ColumnSpec>& columns,
+                       QWidget* parent);
+    virtual void addRecord() = 0;
+    virtual void editRecord() = 0;
+    virtual void reload() = 0;
+    void deleteRecord();
+    // The row 修改 acts on; -1, after saying so, when the list is empty.
+    int rowToEdit();
+    bool mayChange();
+    QString cell(int row, const QString& field);
+
+    AppContext& ctx_;
+    ChooserSetup chooser_;
+
+private:
+    int actingRow();
+
+    Register what_;
+    std::optional<Choice> chosen_;
+};
+
+class ItemListWindow : public RegisterListWindow {
     Q_OBJECT
 public:
     ItemListWindow(AppContext& ctx, ChooserSetup chooser = {}, QWidget* parent = nullptr);
 
     QTreeWidget& tree() { return *tree_; }
     // Rebuilds the tree from the categories and lists every item.
-    void reload();
+    void reload() override;
     void selectCategory(const QString& category); // empty: the root
 
-    void addItem();
-    void editItem();
-    void deleteItem();
-    // Double click: hands the row to the chooser's caller.
-    void chooseRow(int row);
-    std::optional<Choice> chosen() const { return chosen_; }
+    void addItem() { addRecord(); }
+    void editItem() { editRecord(); }
+    void deleteItem() { deleteRecord(); }
+
+protected:
+    void addRecord() override;
+    void editRecord() override;
 
 private:
     void listCategory(const QTreeWidgetItem* node);
-    int actingRow();
-    bool mayChange();
 
-    AppContext& ctx_;
-    ChooserSetup chooser_;
     QTreeWidget* tree_;
-    std::optional<Choice> chosen_;
 };
 
-class AccountListWindow : public kit::ListWindow {
+class AccountListWindow : public RegisterListWindow {
     Q_OBJECT
 public:
     AccountListWindow(AppContext& ctx, ChooserSetup chooser = {}, QWidget* parent = nullptr);
 
-    void reload();
-    void addAccount();
-    void editAccount();
-    void deleteAccount();
-    void chooseRow(int row);
-    std::optional<Choice> chosen() const { return chosen_; }
+    void reload() override;
+    void addAccount() { addRecord(); }
+    void editAccount() { editRecord(); }
+    void deleteAccount() { deleteRecord(); }
 
-private:
-    int actingRow();
-    bool mayChange();
-
-    AppContext& ctx_;
-    ChooserSetup chooser_;
-    std::optional<Choice> chosen_;
+protected:
+    void addRecord() override;
+    void editRecord() override;
 };
 
 // "新增收入支出项目" / "修改收入支出项目".
