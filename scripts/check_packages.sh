@@ -8,7 +8,7 @@
 # Looked at: the CMake package directories (*_DIR entries holding a package
 # configuration file), the pkg-config modules of pkg_check_modules and the
 # libraries they link (pkgcfg_lib_*), and the programs found (*_EXECUTABLE,
-# *_PROGRAM). Libraries that find modules look up on the side (FindOpenGL's
+# *_PROGRAM), and the libraries of our own find_library (NAME_LIBRARY). Libraries that find modules look up on the side (FindOpenGL's
 # EGL and GLU) are left out: the build does not need them. Each file's owner (dpkg -S) must be in the closure of
 # the listed packages over the Depends and Pre-Depends of what is installed.
 # Exits 1 naming each package to add; 2 when it cannot check at all.
@@ -57,6 +57,7 @@ while IFS= read -r line; do
     ;;
   pkgcfg_lib_*) add_found "$value" "library $name of a pkg-config module" ;;
   *_EXECUTABLE | *_PROGRAM) add_found "$value" "program $name" ;;
+  *_LIBRARY) [[ $name =~ ^[A-Z0-9]+_LIBRARY$ ]] && add_found "$value" "library $name" ;;
   esac
 done <"$cache"
 

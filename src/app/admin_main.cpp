@@ -1,4 +1,5 @@
 #include "app/admin_tool.h"
+#include "labels/label_command.h"
 #include "reports/report_command.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,8 @@ int main(int argc, char* argv[])
     // Reports may write PDF files, which needs a GUI application object.
     if (argc > 1 && qstrcmp(argv[1], "report") == 0)
         return reports::reportMain(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "labels") == 0)
+        return labels::labelsMain(argc, argv, defaultDataDir());
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("chengyan"));
     QTextStream in(stdin);

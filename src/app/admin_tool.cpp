@@ -5,6 +5,8 @@
 #include "shop/users.h"
 #include "data/app_log.h"
 #include "data/data_module.h"
+#include "labels/label_layouts.h"
+#include "labels/labels.h"
 #include "maintenance/backup.h"
 #include "maintenance/demo_data.h"
 #include "maintenance/upgrade.h"
@@ -193,6 +195,10 @@ int init(const Options& o, QTextStream& out, QTextStream& err)
     }
     try {
         firststart::Report report = firststart::ensureRecords(dm);
+        if (const int layouts = labels::ensureLayouts(db))
+            report.added << QStringLiteral("标签版式 %1 个").arg(layouts);
+        if (labels::ensureRight(db))
+            report.added << QStringLiteral("权限“打印标签”");
         if (report.companyMissing && o.companyGiven) {
             if (const Outcome saved = company::save(db, {o.company, {}, {}, {}}); !saved) {
                 err << saved.message() << Qt::endl;

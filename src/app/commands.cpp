@@ -11,6 +11,7 @@
 #include "funds/balance_windows.h"
 #include "funds/booking_dialogs.h"
 #include "funds/item_windows.h"
+#include "labels/label_window.h"
 #include "masterdata/customer_list_window.h"
 #include "masterdata/staff_list_window.h"
 #include "masterdata/product_list_window.h"
@@ -212,6 +213,21 @@ bool openCommandByName(AppContext& ctx, const QString& name, QWidget* parent, co
     try {
         if (name == QLatin1String("kh_zjqk")) {
             accounts::openStatement(ctx, parent, customer);
+            return true;
+        }
+        if (name == QLatin1String("biaoqian")) {
+            // "products": the numbers; "copies": labels of each, 1 when missing.
+            const QStringList numbers = args.value(QStringLiteral("products")).toStringList();
+            const QVariantList copies = args.value(QStringLiteral("copies")).toList();
+            QList<labels::Request> requests;
+            for (int i = 0; i < numbers.size(); ++i)
+                requests.append({numbers[i], i < copies.size() ? copies[i].toInt() : 1});
+            labels::openLabelWindow(ctx.dm, parent, requests);
+            return true;
+        }
+        if (name == QLatin1String("jiaqian_gx")) {
+            labels::StaleTagsWindow w(ctx.dm, parent);
+            w.exec();
             return true;
         }
         if (name == QLatin1String("kh_xsmx")) {

@@ -34,8 +34,9 @@ bool runCaption(AppContext& ctx, const QString& caption, QWidget* parent);
 // What the shell hands to every window as AppContext::openCommand: the command
 // of that name (guard, then the window), or one of the windows that another
 // window opens with what it needs ("kh_zjqk" a customer's statement, "kh_xsmx"
-// a customer's sales details; args "customer", "name"). Unknown names open
-// nothing and return false.
+// a customer's sales details; args "customer", "name"; "biaoqian" the label
+// window, args "products" and "copies"; "jiaqian_gx" the stale price tags).
+// Unknown names open nothing and return false.
 bool openCommandByName(AppContext& ctx, const QString& name, QWidget* parent, const QVariantMap& args);
 
 // F2: a counter sale, for staff logins holding the right "pos销售".

@@ -9,6 +9,8 @@
 #include "kit/messages.h"
 #include "app/password_windows.h"
 #include "data/data_module.h"
+#include "labels/label_layouts.h"
+#include "labels/labels.h"
 #include "maintenance/backup.h"
 #include "maintenance/demo_data.h"
 #include "maintenance/demo_switch.h"
@@ -334,6 +336,8 @@ void MainWindow::runFirstShow()
     firstShowDone_ = true;
     try {
         const firststart::Report report = firststart::ensureRecords(ctx_.dm);
+        labels::ensureLayouts(ctx_.dm.db());
+        labels::ensureRight(ctx_.dm.db());
         if (report.companyMissing) {
             CompanyWindow w(ctx_.dm.db(), this);
             w.exec();

@@ -27,6 +27,30 @@ Index idx(const QString& table, QStringList cols, bool unique = false)
     return {QStringLiteral("ix_%1_%2").arg(table, cols.join(QLatin1Char('_'))), std::move(cols), unique};
 }
 
+} // namespace
+
+const Table& labelLayoutTable()
+{
+    static const Table t{QStringLiteral("LabelLayout"),
+                         {counter("ID"), text("Name", 50), dbl("PageWidth"), dbl("PageHeight"), dbl("LabelWidth"),
+                          dbl("LabelHeight"), integer("ColumnCount", "1"), integer("RowCount", "1"),
+                          dbl("MarginLeft", "0"), dbl("MarginTop", "0"), dbl("GapX", "0"), dbl("GapY", "0"),
+                          integer("Dpi", "203"), text("Fields"), text("FontSizes"), integer("IsDefault", "0")},
+                         {idx("LabelLayout", {"Name"}, true)}};
+    return t;
+}
+
+const Table& labelPrintTable()
+{
+    static const Table t{QStringLiteral("LabelPrint"),
+                         {counter("ID"), code("cpbh"), money("Price", "0"), text("PrintedAt", 19),
+                          text("PrintedBy", 50), integer("Copies", "1")},
+                         {idx("LabelPrint", {"cpbh", "ID"})}};
+    return t;
+}
+
+namespace {
+
 std::vector<Table> buildTables()
 {
     std::vector<Table> t;
@@ -121,6 +145,8 @@ std::vector<Table> buildTables()
     t.push_back({QStringLiteral("temp_Kh_ShouZhi"),
                  {counter("ID"), date("OpDate"), money("YiFu"), money("ShiShou")},
                  {}});
+    t.push_back(labelLayoutTable());
+    t.push_back(labelPrintTable());
     return t;
 }
 
@@ -201,17 +227,24 @@ bool ensure(Database& db)
     bool anyOfOurs = false;
     for (const Table& t : tables())
         anyOfOurs = anyOfOurs || present.contains(t.name.toUpper());
-    const bool needNumbering = !present.contains(numberingTable().name.toUpper());
+    // Tables added after the first databases were made: a database from
+    // before gets them at its next start.
+    std::vector<const Table*> later;
+    for (const Table* t : {&numberingTable(), &labelLayoutTable(), &labelPrintTable()})
+        if (!present.contains(t->name.toUpper()))
+            later.push_back(t);
     // An existing database costs no write lock at start.
-    if (anyOfOurs && !needNumbering)
+    if (anyOfOurs && later.empty())
         return false;
     Transaction tx(db);
     if (!anyOfOurs)
         for (const Table& t : tables())
             for (const QString& sql : createStatements(t, db.dialect()))
                 db.exec(sql);
-    if (needNumbering)
-        for (const QString& sql : createStatements(numberingTable(), db.dialect()))
+    if (!anyOfOurs)
+        std::erase_if(later, [](const Table* t) { return t != &numberingTable(); });
+    for (const Table* t : later)
+        for (const QString& sql : createStatements(*t, db.dialect()))
             db.exec(sql);
     tx.commit();
     return !anyOfOurs;

@@ -39,6 +39,9 @@ const Table& promiseTable();
 const Table& userPromisTable();
 // Bookkeeping of our own: the highest number ever drawn per number series.
 const Table& numberingTable();
+// Label layouts and the record of printed labels (also in tables()).
+const Table& labelLayoutTable();
+const Table& labelPrintTable();
 const Table* find(const QString& name);
 
 QStringList createStatements(const Table& table, const Dialect& dialect);

@@ -4,6 +4,7 @@
 #include "workbench/app_context.h"
 #include "kit/messages.h"
 #include "data/data_module.h"
+#include "data/money.h"
 #include "kit/category_tree_view.h"
 #include "kit/grid.h"
 #include "kit/report_printer.h"
@@ -14,6 +15,7 @@
 #include <QAction>
 #include <QDir>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +29,13 @@ namespace masterdata {
 namespace {
 
 using Kind = kit::ColumnSpec::Kind;
+
+// The reference price as the label shows it; empty for a product gone.
+QString referencePrice(Database& db, const QString& number)
+{
+    const QVariant v = db.scalar(QStringLiteral("SELECT cankaoshoujia FROM spinfo WHERE bianhao = :no"), {{"no", number}});
+    return v.isValid() ? Money::fromVariant(v).format() : QString();
+}
 
 QList<kit::ColumnSpec> productColumns()
 {
@@ -65,6 +74,8 @@ ProductListWindow::ProductListWindow(AppContext& ctx, QWidget* parent)
     addTool(QStringLiteral("  修改  "), [this] { editProduct(); })->setToolTip(QStringLiteral("点击鼠标右键操作其他"));
     addTool(QStringLiteral("  删除  "), [this] { deleteProduct(); });
     addTool(QStringLiteral("打印"), [this] { print(); });
+    addTool(QStringLiteral("打印标签"), [this] { printLabels(); });
+    addTool(QStringLiteral("价签待更新"), [this] { ctx_.open(QStringLiteral("jiaqian_gx"), this); });
     addCloseTool(QStringLiteral("退出"));
 
     // "条形码：" goes in front of the full-text search on the same bar.
@@ -188,7 +199,46 @@ void ProductListWindow::openEditWindow(const QString& number)
     if (!w.loaded())
         return;
     connect(&w, &ProductWindow::productSaved, this, [this] { model().refresh(); });
+    const QString before = referencePrice(ctx_.dm.db(), number);
     w.exec();
+    // A new price makes the shelf tag wrong: offer the new one at once.
+    const QString after = referencePrice(ctx_.dm.db(), number);
+    if (after != before && !after.isEmpty() &&
+        msg::yesNo(this, QStringLiteral("参考售价已改为 %1，现在打印新的价签吗？").arg(after), QStringLiteral("打印标签")))
+        ctx_.open(QStringLiteral("biaoqian"), this, {{QStringLiteral("products"), QVariant(QStringList{number})}});
+}
+
+void ProductListWindow::printLabels()
+{
+    const int row = currentRow();
+    if (row < 0) {
+        msg::information(this, NoDataMessage);
+        return;
+    }
+    QList<int> rows;
+    for (const QModelIndex& i : grid().selectionModel()->selectedRows())
+        rows << i.row();
+    if (rows.size() <= 1) {
+        while (model().canFetchMore({}))
+            model().fetchMore({});
+        const int all = model().rowCount();
+        rows = {row};
+        if (all > 1 &&
+            msg::yesNo(this,
+                       QStringLiteral("要打印列表中全部 %1 个产品的标签吗？\n选“否”只打印当前产品“%2”的标签。")
+                           .arg(all)
+                           .arg(model().value(row, QStringLiteral("产品名称")).toString()),
+                       QStringLiteral("打印标签"))) {
+            rows.clear();
+            for (int r = 0; r < all; ++r)
+                rows << r;
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    QStringList numbers;
+    for (int r : rows)
+        numbers << numberAt(r);
+    ctx_.open(QStringLiteral("biaoqian"), this, {{QStringLiteral("products"), QVariant(numbers)}});
 }
 
 void ProductListWindow::deleteProduct()

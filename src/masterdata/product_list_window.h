@@ -43,6 +43,8 @@ public:
     void editProduct();
     void deleteProduct();
     void print();
+    // 打印标签: the selected products, or all of the list, or the current one.
+    void printLabels();
     // Double-click or 选定.
     void choose();
     void showSalesPrices();

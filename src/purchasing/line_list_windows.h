@@ -28,6 +28,8 @@ public:
     void showWhole();
     void deleteCurrentLine();
     void print();
+    // 打印标签 for the current line's document: a label per piece or per line.
+    void printLabels();
     // What "打印" hands to the printer.
     kit::Report report();
 

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QBoxLayout>
 #include <QLineEdit>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
@@ -75,6 +76,7 @@ StockWindow::StockWindow(AppContext& ctx, bool withDocuments, QWidget* parent)
     purchase_->setVisible(withDocuments);
     return_->setVisible(withDocuments);
     addTool(QStringLiteral("打印"), [this] { print(); });
+    addTool(QStringLiteral("打印标签"), [this] { printLabels(); });
     addTool(QStringLiteral("刷新"), [this] { reload(); });
     addCloseTool(QStringLiteral("  退出  "));
 
@@ -128,6 +130,25 @@ QString StockWindow::currentProductNo()
     if (row < 0 && model().rowCount() > 0)
         row = 0;
     return row < 0 ? QString() : model().value(row, QStringLiteral("编号")).toString();
+}
+
+void StockWindow::printLabels()
+{
+    // The selected products, else the current one; one label each.
+    QList<int> rows;
+    for (const QModelIndex& i : grid().selectionModel()->selectedRows())
+        rows << i.row();
+    std::sort(rows.begin(), rows.end());
+    QStringList numbers;
+    for (int row : rows)
+        numbers << model().value(row, QStringLiteral("编号")).toString();
+    if (numbers.isEmpty() && !currentProductNo().isEmpty())
+        numbers << currentProductNo();
+    if (numbers.isEmpty()) {
+        msg::information(this, QStringLiteral("没有可以打印标签的产品"));
+        return;
+    }
+    ctx_.open(QStringLiteral("biaoqian"), this, {{QStringLiteral("products"), QVariant(numbers)}});
 }
 
 void StockWindow::selectProduct(const QString& productNo)

@@ -32,6 +32,8 @@ public:
     void purchase();       // "  进货  "
     void purchaseReturn(); // "退货": the current product is returned
     void print();
+    // 打印标签 for the selected products.
+    void printLabels();
     kit::Report report();
     void reload();          // 刷新: the statement of the moment again
     void removeZeroStock(); // 去除零库存商品

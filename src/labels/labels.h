@@ -1,0 +1,77 @@
+#pragma once
+
+#include "data/money.h"
+#include "data/outcome.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class Database;
+
+// Price tags: what a label shows of a product, which tags are out of date,
+// the record of every printed label, and shop codes for products that have
+// no barcode of their own.
+namespace labels {
+
+struct LabelProduct {
+    QString number; // bianhao
+    QString name, spec, model, unit;
+    QString barcode; // tiaoxingma
+    Money price;     // cankaoshoujia
+};
+
+struct LabelLine {
+    LabelProduct product;
+    int copies = 1;
+};
+
+inline const QString RightName = QStringLiteral("打印标签");
+// Puts the right into the permission tree (under 基本数据) when it is not
+// there, so that it can be given to clerks; returns whether it was added.
+bool ensureRight(Database& db);
+
+// The products in the order asked for; a number that names no product is
+// refused by name and nothing is returned.
+Result<QList<LabelProduct>> productsByNumbers(Database& db, const QStringList& numbers);
+// Every product filed under the category or below it, in number order.
+Result<QList<LabelProduct>> productsOfCategory(Database& db, const QString& categoryKey);
+
+struct StaleProduct {
+    LabelProduct product;
+    bool everTagged = false;
+    Money tagPrice;        // price on the last printed tag
+    QDateTime lastPrinted; // invalid when never tagged
+};
+// "价签待更新": products whose reference price differs from the price on
+// their last printed tag; with includeNeverTagged also those never tagged.
+QList<StaleProduct> staleProducts(Database& db, bool includeNeverTagged);
+
+// One row per line: product, price printed, copies, when and by whom.
+void recordPrinted(Database& db, const QList<LabelLine>& lines, const QString& user, const QDateTime& when);
+
+// Barcode symbologies a label uses.
+enum class Symbology { Ean13, Ean8, UpcA, Code128 };
+// EAN-13, EAN-8 and UPC-A for digit strings of their length whose check
+// digit is right; Code 128 for anything else.
+Symbology symbologyFor(const QString& code);
+// The GS1 check digit of the digits before it (mod 10, weights 3 and 1
+// from the right).
+int gs1CheckDigit(const QString& digitsWithoutCheck);
+bool hasValidCheckDigit(const QString& digits);
+
+// "生成店内码": 2, a variant digit, the ten digits of the product number's
+// serial, and the check digit. Empty when the number has no serial of at
+// most ten digits.
+QString shopCodeFor(const QString& productNumber, int variant = 0);
+
+struct ShopCodeResult {
+    QStringList assigned; // "CP000001 → 2000000000015"
+    QStringList skipped;  // products that had a barcode already
+};
+// Gives each listed product without a barcode its shop code, in one
+// transaction; a code another product has is never handed out.
+Result<ShopCodeResult> generateShopCodes(Database& db, const QStringList& numbers);
+
+} // namespace labels
