@@ -100,6 +100,7 @@ void OpenFundStatus(benchmark::State& state)
         accounts::FundStatusWindow w(s.ctx);
         w.show();
         QCoreApplication::processEvents();
+        w.model().waitForFooters();
         rows = w.model().totalRows();
     }
     state.counters["rows"] = double(rows);
@@ -113,6 +114,7 @@ void OpenStatement(benchmark::State& state)
         accounts::StatementWindow w(s.ctx, customer);
         w.show();
         QCoreApplication::processEvents();
+        w.model().waitForFooters();
         rows = w.model().totalRows();
     }
     state.counters["rows"] = double(rows);
