@@ -1,7 +1,7 @@
 #include "shop_generator.h"
 
-#include "app/company.h"
-#include "app/first_start.h"
+#include "shop/company.h"
+#include "shop/first_start.h"
 #include "data/data_module.h"
 #include "data/database.h"
 #include "data/numbering.h"
