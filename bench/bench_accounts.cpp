@@ -102,6 +102,7 @@ void OpenFundStatus(benchmark::State& state)
         accounts::FundStatusWindow w(s.ctx);
         w.show();
         QCoreApplication::processEvents();
+        w.model().waitForFooters();
         rows = w.model().totalRows();
     }
     state.counters["rows"] = double(rows);
@@ -115,6 +116,7 @@ void OpenStatement(benchmark::State& state)
         accounts::StatementWindow w(s.ctx, customer);
         w.show();
         QCoreApplication::processEvents();
+        w.model().waitForFooters();
         rows = w.model().totalRows();
     }
     state.counters["rows"] = double(rows);

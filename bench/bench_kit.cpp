@@ -8,6 +8,8 @@
 #include "kit/list_model.h"
 #include "kit/table_export.h"
 
+#include "ratio_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -71,6 +73,11 @@ void FirstScreen_ListModel(benchmark::State& state)
             return;
         }
         readFirstScreen(m);
+        // The footers follow in the background: awaited untimed, so that
+        // they do not run on into the next iteration.
+        state.PauseTiming();
+        m.waitForFooters();
+        state.ResumeTiming();
     }
 }
 
@@ -96,8 +103,10 @@ void QuickFilter_EightTextColumns(benchmark::State& state)
     for (auto _ : state) {
         m.quickFilter(words[i++ % words.size()]);
         readFirstScreen(m);
+        m.waitForFooters(); // the bare side counts too
         state.PauseTiming();
         m.quickFilter(QString());
+        m.waitForFooters();
         state.ResumeTiming();
     }
 }
@@ -161,7 +170,15 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nRatios (median real time):\n");
+    reporter.ratio("list first screen / bare QSqlQueryModel", "FirstScreen_ListModel", "FirstScreen_BareQueryModel");
+    reporter.ratio("search over eight text columns / bare LIKE and count", "QuickFilter_EightTextColumns",
+                   "QuickFilter_BareLike");
+    reporter.absolute("export of 100,000 rows to .xlsx", "ExportXlsx_AllRows");
     benchmark::Shutdown();
     return 0;
 }

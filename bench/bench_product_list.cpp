@@ -118,6 +118,8 @@ void OpenWindow(benchmark::State& state)
     for (auto _ : state) {
         ProductListWindow w(*s.ctx);
         readFirstScreen(w.model());
+        // The count follows in the background; it is part of what is measured.
+        w.model().waitForFooters();
         benchmark::DoNotOptimize(w.model().footerText(1));
     }
 }
@@ -144,16 +146,21 @@ void SelectCategory(benchmark::State& state)
     ProductListWindow w(*s.ctx);
     kit::CategoryTreeView* tree = w.categories()->tree();
     QTreeWidgetItem* big = tree->itemForKey(s.bigCategory);
+    qint64 rows = 0;
     for (auto _ : state) {
         tree->setCurrentItem(big);
         readFirstScreen(w.model());
+        w.model().waitForFooters();
         state.PauseTiming();
-        if (w.model().totalRows() == 0)
+        rows = w.model().totalRows();
+        if (rows == 0)
             state.SkipWithError("the category shows nothing");
         tree->setCurrentItem(tree->rootItem());
+        w.model().waitForFooters();
         state.ResumeTiming();
     }
-    state.counters["rows"] = double(w.model().totalRows());
+    // The category's rows, not the whole list's after going back.
+    state.counters["rows"] = double(rows);
 }
 
 void SelectCategory_Bare(benchmark::State& state)
@@ -212,10 +219,12 @@ void FullTextSearch(benchmark::State& state)
         box->setText(Words[i++ % Words.size()]);
         pressEnter(box);
         readFirstScreen(w.model());
+        w.model().waitForFooters();
         state.PauseTiming();
         if (w.model().quickFilterText().isEmpty())
             state.SkipWithError("the search found nothing");
         w.model().quickFilter(QString());
+        w.model().waitForFooters();
         state.ResumeTiming();
     }
 }

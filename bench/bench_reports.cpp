@@ -147,6 +147,7 @@ void Ours(benchmark::State& state, Id id, bool top)
         }
         for (int r = 0; r < m.rowCount(); ++r)
             benchmark::DoNotOptimize(m.data(m.index(r, 0)));
+        m.waitForFooters(); // the report's totals are part of it
         rows = m.totalRows();
     }
     state.counters["rows"] = double(rows);
@@ -172,8 +173,13 @@ void WalkInDrillDown(benchmark::State& state)
             state.SkipWithError(loaded.message().toStdString().c_str());
             return;
         }
-        rows = m.totalRows();
         shown = m.rowCount();
+        // The footers follow in the background: awaited untimed, so that
+        // they do not run on into the next iteration.
+        state.PauseTiming();
+        m.waitForFooters();
+        rows = m.totalRows();
+        state.ResumeTiming();
     }
     state.counters["rows"] = double(rows);
     state.counters["read"] = double(shown);

@@ -23,16 +23,15 @@ public:
     {
         for (const Run& r : runs)
             if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                seconds_[r.run_name.str()].push_back(r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit));
+                seconds_[baseName(r.run_name.str())].push_back(r.GetAdjustedRealTime()
+                                                               / benchmark::GetTimeUnitMultiplier(r.time_unit));
         ConsoleReporter::ReportRuns(runs);
     }
 
     // Median in seconds over repetitions; negative when the benchmark did not run.
     double median(const std::string& name) const
     {
-        auto it = seconds_.find(name);
-        if (it == seconds_.end())
-            it = seconds_.find(name + "/real_time");
+        const auto it = seconds_.find(baseName(name));
         if (it == seconds_.end() || it->second.empty())
             return -1;
         std::vector<double> v = it->second;
@@ -58,5 +57,25 @@ public:
     }
 
 private:
+    // The name as registered: without the "/iterations:N", "/repeats:N" and
+    // "/real_time" the library appends for the options given.
+    static std::string baseName(std::string name)
+    {
+        static const char* const options[] = {"real_time", "process_time", "iterations:", "repeats:",
+                                              "min_time:", "min_warmup_time:", "threads:"};
+        for (;;) {
+            const size_t at = name.rfind('/');
+            if (at == std::string::npos)
+                return name;
+            const std::string last = name.substr(at + 1);
+            bool option = false;
+            for (const char* o : options)
+                option = option || last.rfind(o, 0) == 0;
+            if (!option)
+                return name;
+            name.erase(at);
+        }
+    }
+
     std::map<std::string, std::vector<double>> seconds_;
 };

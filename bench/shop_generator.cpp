@@ -1,5 +1,6 @@
 #include "shop_generator.h"
 
+#include "shop/company.h"
 #include "shop/first_start.h"
 #include "data/data_module.h"
 #include "data/database.h"
@@ -888,6 +889,11 @@ Result<Summary> generateShop(const QString& dataDir, const Options& given)
         firststart::ensureRecords(dm);
         if (db.exists(QStringLiteral("SELECT 1 FROM spinfo")))
             return Result<Summary>::failure(QStringLiteral("数据库“%1”中已经有产品").arg(settings.describe()));
+        // A named shop starts straight to the login, as a shop in use does.
+        if (const Outcome named = company::save(db, {QStringLiteral("城南文具店"), QStringLiteral("城南路 18 号"),
+                                                     QStringLiteral("0571-88880000"), QStringLiteral("王经理")});
+            !named)
+            return Result<Summary>::failure(named.message());
 
         Summary s;
         QElapsedTimer clock;

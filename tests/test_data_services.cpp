@@ -106,7 +106,8 @@ void DataServicesTest::dailyNumbers_data()
     QTest::newRow("other prefix in the same column")
         << "xf" << "luishuihao" << "SF" << QStringList{"KHTH060405000900"} << "SF060405000001";
     QTest::newRow("malformed number stepped over")
-        << "xf" << "luishuihao" << "SF" << QStringList{"SF060405000123", "SF06040512345X", "SF0604050001"}
+        << "xf" << "luishuihao" << "SF"
+        << QStringList{"SF060405000123", "SF06040512345X", "SF0604050001", "SF0604050002000", "SF0604059999991"}
         << "SF060405000124";
     QTest::newRow("lower-case company bookings") << "gongshizijin" << "bianhao" << "sz"
                                                  << QStringList{"sz060405000002", "SZ060405000050"} << "sz060405000003";

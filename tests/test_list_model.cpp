@@ -92,6 +92,14 @@ int compareValues(const QVariant& a, const QVariant& b)
     return o == QPartialOrdering::Less ? -1 : (o == QPartialOrdering::Greater ? 1 : 0);
 }
 
+// A list longer than its first page gets its footers in the background.
+ListModel& settled(ListModel& m)
+{
+    if (!QTest::qWaitFor([&] { return m.footersKnown(); }, 20000))
+        qWarning("the footers did not arrive");
+    return m;
+}
+
 QList<QVariantList> streamAll(const ListModel& m)
 {
     QList<QVariantList> rows;
@@ -127,6 +135,10 @@ private slots:
     void shortListStreamsTheRowsItShows();
     void returnRowsShowAmountsWithoutSign();
     void refusedStatementIsReported();
+    void backgroundFootersFollowTheLatestLoad_data();
+    void orderInsideTheStatementGivesTheSameRows_data();
+    void orderInsideTheStatementGivesTheSameRows();
+    void backgroundFootersFollowTheLatestLoad();
 
 private:
     std::unique_ptr<ListModel> openList(bool footersWithFirstPage = false);
@@ -187,9 +199,21 @@ void ListModelTest::pagesAndFooterCoverTheWholeList()
 {
     QFETCH(bool, footersWithFirstPage);
     auto m = openList(footersWithFirstPage);
+    if (!footersWithFirstPage) {
+        // The rows are there at once; the footers follow.
+        QVERIFY(!m->footersKnown());
+        QCOMPARE(m->footerText(Name), QStringLiteral("行数:计算中…"));
+        QCOMPARE(m->footerText(Amount), QStringLiteral("合计:计算中…"));
+        QCOMPARE(m->footerText(No), QStringLiteral("合计："));
+        QVERIFY(m->totalRows() >= m->rowCount());
+        QVERIFY(m->rowCount() > 0);
+        QSignalSpy known(m.get(), &ListModel::footerChanged);
+        QVERIFY(known.wait(20000));
+        QVERIFY(m->footersKnown());
+    }
     QVERIFY(m->rowCount() < LineCount);
     QVERIFY(m->canFetchMore({}));
-    QCOMPARE(m->totalRows(), qint64(LineCount));
+    QCOMPARE(settled(*m).totalRows(), qint64(LineCount));
 
     qint64 qty = 0, amount = 0, price = 0;
     for (const Line& l : allLines()) {
@@ -199,15 +223,15 @@ void ListModelTest::pagesAndFooterCoverTheWholeList()
     }
     const long double avg = static_cast<long double>(price) / LineCount;
     const Money avgMoney = Money::fromUnits(qint64(std::floor(avg + 0.5L)));
-    QCOMPARE(m->footerText(No), QStringLiteral("合计："));
-    QCOMPARE(m->footerText(Name), QStringLiteral("行数:%1").arg(LineCount));
-    QCOMPARE(m->footerText(Qty), QStringLiteral("合计:%1").arg(qty));
-    QCOMPARE(m->footerText(Amount), QStringLiteral("合计:") + Money::fromUnits(amount).format());
-    QCOMPARE(m->footerText(Price), QStringLiteral("平均:") + avgMoney.format());
-    QCOMPARE(m->footerText(Day), QString());
+    QCOMPARE(settled(*m).footerText(No), QStringLiteral("合计："));
+    QCOMPARE(settled(*m).footerText(Name), QStringLiteral("行数:%1").arg(LineCount));
+    QCOMPARE(settled(*m).footerText(Qty), QStringLiteral("合计:%1").arg(qty));
+    QCOMPARE(settled(*m).footerText(Amount), QStringLiteral("合计:") + Money::fromUnits(amount).format());
+    QCOMPARE(settled(*m).footerText(Price), QStringLiteral("平均:") + avgMoney.format());
+    QCOMPARE(settled(*m).footerText(Day), QString());
     const QVariantList footer = m->footer();
     QCOMPARE(footer.size(), listColumns().size());
-    QCOMPARE(footer[Amount].toString(), m->footerText(Amount));
+    QCOMPARE(footer[Amount].toString(), settled(*m).footerText(Amount));
 
     // Reading on page by page reaches every line once.
     while (m->canFetchMore({}))
@@ -224,8 +248,8 @@ void ListModelTest::pagesAndFooterCoverTheWholeList()
     qint64 pencilQty = 0;
     for (const Line& l : allLines())
         pencilQty += pencil(l) ? l.qty : 0;
-    QCOMPARE(m->footerText(Name), QStringLiteral("行数:%1").arg(countWhere(pencil)));
-    QCOMPARE(m->footerText(Qty), QStringLiteral("合计:%1").arg(pencilQty));
+    QCOMPARE(settled(*m).footerText(Name), QStringLiteral("行数:%1").arg(countWhere(pencil)));
+    QCOMPARE(settled(*m).footerText(Qty), QStringLiteral("合计:%1").arg(pencilQty));
 }
 
 void ListModelTest::titleClicksSortAndKeepTheCurrentRow_data()
@@ -243,9 +267,9 @@ void ListModelTest::titleClicksSortAndKeepTheCurrentRow_data()
 
 namespace {
 
-void requireSameFooters(const ListModel& a, const ListModel& b)
+void requireSameFooters(ListModel& a, ListModel& b)
 {
-    QCOMPARE(a.totalRows(), b.totalRows());
+    QCOMPARE(settled(a).totalRows(), settled(b).totalRows());
     for (int c = 0; c < a.columnCount(); ++c)
         QCOMPARE(a.footerText(c), b.footerText(c));
 }
@@ -303,12 +327,12 @@ void ListModelTest::footersWithFirstPageAgreeWithFootersAlone()
         QVERIFY(together->refresh().ok());
         expected = LineCount + 1;
     }
-    QCOMPARE(together->totalRows(), qint64(expected));
+    QCOMPARE(settled(*together).totalRows(), qint64(expected));
     requireSameFooters(*alone, *together);
     requireSameRows(*alone, *together);
     if (expected == 0) {
-        QCOMPARE(together->footerText(Name), QStringLiteral("行数:0"));
-        QCOMPARE(together->footerText(Amount), QStringLiteral("合计:") + Money().format());
+        QCOMPARE(settled(*together).footerText(Name), QStringLiteral("行数:0"));
+        QCOMPARE(settled(*together).footerText(Amount), QStringLiteral("合计:") + Money().format());
         return;
     }
     // The footers' own columns stay out of the rows: a title click finds the
@@ -418,7 +442,7 @@ void ListModelTest::quickFilter()
     auto m = openList();
     QSignalSpy changed(m.get(), &ListModel::filterChanged);
     QCOMPARE(m->quickFilter(text), QuickFilterResult::Filtered);
-    QCOMPARE(m->totalRows(), qint64(expected));
+    QCOMPARE(settled(*m).totalRows(), qint64(expected));
     QVERIFY(m->isFiltered());
     QCOMPARE(changed.size(), 1);
     while (m->canFetchMore({}))
@@ -443,7 +467,7 @@ void ListModelTest::quickFilter()
     QCOMPARE(m->quickFilter(text.toUpper()), QuickFilterResult::Filtered);
     QCOMPARE(changed.size(), 1);
     QCOMPARE(m->quickFilter(QStringLiteral("   ")), QuickFilterResult::Cleared);
-    QCOMPARE(m->totalRows(), qint64(LineCount));
+    QCOMPARE(settled(*m).totalRows(), qint64(LineCount));
     QVERIFY(!m->isFiltered());
 }
 
@@ -453,13 +477,13 @@ void ListModelTest::quickFilterThatFindsNothingShowsAllAgain()
     for (const QString& text : {QStringLiteral("不存在的产品"), QStringLiteral("x' OR '1'='1"), QStringLiteral("%%"),
                                 QStringLiteral("_b_")}) {
         QCOMPARE(m->quickFilter(text), QuickFilterResult::NoMatch);
-        QCOMPARE(m->totalRows(), qint64(LineCount));
+        QCOMPARE(settled(*m).totalRows(), qint64(LineCount));
         QVERIFY(!m->isFiltered());
     }
     // Also when a search was in force before.
     QCOMPARE(m->quickFilter(QStringLiteral("铅笔")), QuickFilterResult::Filtered);
     QCOMPARE(m->quickFilter(QStringLiteral("不存在的产品")), QuickFilterResult::NoMatch);
-    QCOMPARE(m->totalRows(), qint64(LineCount));
+    QCOMPARE(settled(*m).totalRows(), qint64(LineCount));
     QCOMPARE(m->quickFilterText(), QString());
     QCOMPARE(testdb::count(*db_, QStringLiteral("inout")), LineCount + 5);
 }
@@ -538,16 +562,16 @@ void ListModelTest::filterRow()
         QCOMPARE(o.message(), message);
         QCOMPARE(m->columnFilter(column), QString());
         QCOMPARE(m->columnFilter(No), QStringLiteral("GSJH"));
-        QCOMPARE(m->totalRows(), qint64(LineCount));
+        QCOMPARE(settled(*m).totalRows(), qint64(LineCount));
         return;
     }
     QVERIFY2(o.ok(), qPrintable(o.message()));
-    QCOMPARE(m->totalRows(), qint64(expected));
-    QCOMPARE(m->footerText(Name), QStringLiteral("行数:%1").arg(expected));
+    QCOMPARE(settled(*m).totalRows(), qint64(expected));
+    QCOMPARE(settled(*m).footerText(Name), QStringLiteral("行数:%1").arg(expected));
     QVERIFY(m->isFiltered());
     // Closing the filter row drops every column's filter.
     m->clearColumnFilters();
-    QCOMPARE(m->totalRows(), qint64(LineCount));
+    QCOMPARE(settled(*m).totalRows(), qint64(LineCount));
     QVERIFY(!m->isFiltered());
 }
 
@@ -567,7 +591,7 @@ void ListModelTest::dateRangeIncludesBothEnds()
     auto m = openList();
     QVERIFY(m->setDateRange(QStringLiteral("进货日期"), from, to).ok());
     const int expected = countWhere([&](const Line& l) { return l.day >= from && l.day <= to; });
-    QCOMPARE(m->totalRows(), qint64(expected));
+    QCOMPARE(settled(*m).totalRows(), qint64(expected));
     while (m->canFetchMore({}))
         m->fetchMore({});
     QCOMPARE(m->rowCount(), expected);
@@ -576,19 +600,19 @@ void ListModelTest::dateRangeIncludesBothEnds()
         QVERIFY(d >= from && d <= to);
     }
     QVERIFY(m->clearDateRange().ok());
-    QCOMPARE(m->totalRows(), qint64(LineCount));
+    QCOMPARE(settled(*m).totalRows(), qint64(LineCount));
 }
 
 void ListModelTest::valueFilterKeepsTheChosenValues()
 {
     auto m = openList();
     QVERIFY(m->setValueFilter(QStringLiteral("产品名称"), {productNames[0], productNames[2]}).ok());
-    QCOMPARE(m->totalRows(), qint64(countWhere([](const Line& l) { return l.product == 0 || l.product == 2; })));
+    QCOMPARE(settled(*m).totalRows(), qint64(countWhere([](const Line& l) { return l.product == 0 || l.product == 2; })));
     QVERIFY(m->setValueFilter(QStringLiteral("产品名称"), {}).ok());
-    QCOMPARE(m->totalRows(), qint64(0));
+    QCOMPARE(settled(*m).totalRows(), qint64(0));
     QVERIFY(!m->setValueFilter(QStringLiteral("产品名称 OR 1=1"), {productNames[0]}).ok());
     QVERIFY(m->clearValueFilter().ok());
-    QCOMPARE(m->totalRows(), qint64(LineCount));
+    QCOMPARE(settled(*m).totalRows(), qint64(LineCount));
 }
 
 void ListModelTest::streamingGivesEveryRowInOrder()
@@ -638,7 +662,7 @@ void ListModelTest::streamingGivesEveryRowInOrder()
 
     // The stream follows the search of the moment.
     QCOMPARE(m->quickFilter(QStringLiteral("夹子")), QuickFilterResult::Filtered);
-    QCOMPARE(streamAll(*m).size(), int(m->totalRows()));
+    QCOMPARE(streamAll(*m).size(), int(settled(*m).totalRows()));
 }
 
 // A list whose first page holds every row streams those rows, typed as the
@@ -687,7 +711,7 @@ void ListModelTest::returnRowsShowAmountsWithoutSign()
     QVERIFY(m->data(m->index(0, Amount), ListModel::RedRole).toBool());
     QVERIFY(!m->data(m->index(0, Name), ListModel::RedRole).toBool());
     // The footer keeps the sign.
-    QCOMPARE(m->footerText(Amount), QStringLiteral("合计:") + Money::fromUnits(seven.amount()).format());
+    QCOMPARE(settled(*m).footerText(Amount), QStringLiteral("合计:") + Money::fromUnits(seven.amount()).format());
 
     QVERIFY(m->setColumnFilter(No, QStringLiteral("GSJH000008")).ok());
     QVERIFY(!m->data(m->index(0, Name), ListModel::ReturnRowRole).toBool());
@@ -715,6 +739,106 @@ void ListModelTest::refusedStatementIsReported()
     int calls = 0;
     m.forEachRow([&](const QVariantList&) { return ++calls > 0; });
     QCOMPARE(calls, 0);
+}
+
+void ListModelTest::backgroundFootersFollowTheLatestLoad_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("awaited by the event loop") << QStringLiteral("loop");
+    QTest::newRow("printing waits for them") << QStringLiteral("print");
+    QTest::newRow("list closed before they arrive") << QStringLiteral("closed");
+    QTest::newRow("short list after a long one") << QStringLiteral("short");
+}
+
+// Loads that follow each other before the first footers arrive: only the
+// last one's footers are shown, never an earlier, slower answer.
+void ListModelTest::backgroundFootersFollowTheLatestLoad()
+{
+    QFETCH(QString, how);
+    auto m = openList(false);
+    QVERIFY(!m->footersKnown());
+    QVERIFY(m->setColumnFilter(Qty, QStringLiteral("<0")).ok());
+    const auto negative = [](const Line& l) { return l.qty < 0; };
+    qint64 qty = 0;
+    for (const Line& l : allLines())
+        qty += negative(l) ? l.qty : 0;
+
+    if (how == QLatin1String("closed")) {
+        m->close();
+        QVERIFY(m->footersKnown());
+        QTest::qWait(200); // an answer still on its way finds nothing to change
+        QCOMPARE(m->totalRows(), qint64(0));
+        QCOMPARE(m->footerText(Name), QString());
+        return;
+    }
+    if (how == QLatin1String("short")) {
+        // Two of the negative lines: the first page holds them all.
+        QVERIFY(m->setValueFilter(QStringLiteral("流水号"), {lineAt(0).no, lineAt(7).no}).ok());
+        QVERIFY(m->footersKnown());
+        const int n = 2;
+        QCOMPARE(m->rowCount(), n);
+        QCOMPARE(m->footerText(Name), QStringLiteral("行数:%1").arg(n));
+        QCOMPARE(m->footerText(Qty), QStringLiteral("合计:%1").arg(-n));
+        QTest::qWait(200);
+        QCOMPARE(m->footerText(Name), QStringLiteral("行数:%1").arg(n));
+        return;
+    }
+    if (how == QLatin1String("print")) {
+        const QVariantList footer = m->footer();
+        QCOMPARE(footer.value(Name).toString(), QStringLiteral("行数:%1").arg(countWhere(negative)));
+        QCOMPARE(footer.value(Qty).toString(), QStringLiteral("合计:%1").arg(qty));
+    } else {
+        QVERIFY(!m->footersKnown());
+        QTRY_VERIFY_WITH_TIMEOUT(m->footersKnown(), 20000);
+    }
+    QCOMPARE(m->totalRows(), qint64(countWhere(negative)));
+    QCOMPARE(m->footerText(Qty), QStringLiteral("合计:%1").arg(qty));
+    QTest::qWait(200); // the first load's answer, if late, changes nothing
+    QCOMPARE(m->footerText(Qty), QStringLiteral("合计:%1").arg(qty));
+}
+
+void ListModelTest::orderInsideTheStatementGivesTheSameRows_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::newRow("number going up") << QStringLiteral("up");
+    QTest::newRow("number going down") << QStringLiteral("down");
+    QTest::newRow("number going up, filter row") << QStringLiteral("filtered");
+    QTest::newRow("another column clicked") << QStringLiteral("other");
+}
+
+// The key order put into the statement gives the rows, pages and footers
+// that the outer order gives, page after page to the end.
+void ListModelTest::orderInsideTheStatementGivesTheSameRows()
+{
+    QFETCH(QString, situation);
+    auto outside = openList(false);
+    auto inside = openList(false);
+    for (ListModel* m : {outside.get(), inside.get()}) {
+        m->setKeyField(QStringLiteral("流水号"));
+        if (m == inside.get())
+            m->setSortInside(true);
+        if (situation == QLatin1String("down")) {
+            m->sortBy(No);
+            m->sortBy(No);
+            QCOMPARE(m->sortOrder(), Qt::DescendingOrder);
+        } else if (situation == QLatin1String("filtered")) {
+            QVERIFY(m->setColumnFilter(Qty, QStringLiteral(">2")).ok());
+        } else if (situation == QLatin1String("other")) {
+            m->sortBy(Amount);
+        } else {
+            QVERIFY(m->refresh().ok());
+        }
+    }
+    requireSameRows(*outside, *inside);
+    requireSameFooters(*outside, *inside);
+    if (situation == QLatin1String("down"))
+        QCOMPARE(inside->value(0, QStringLiteral("流水号")).toString(), lineAt(LineCount - 1).no);
+    while (outside->canFetchMore({}))
+        outside->fetchMore({});
+    while (inside->canFetchMore({}))
+        inside->fetchMore({});
+    requireSameRows(*outside, *inside);
+    QCOMPARE(streamAll(*inside), streamAll(*outside));
 }
 
 CHENGYAN_DB_TEST_MAIN(ListModelTest)

@@ -19,28 +19,29 @@ bool allDigits(QStringView v)
     return !v.isEmpty();
 }
 
-// Highest well-formed sequence already in the table. Walks the index down
-// from the top of the prefix's range; a malformed value there (letters in
-// the number part) is stepped over rather than stopping the numbering.
+// Highest well-formed sequence already in the table. MAX() over the
+// prefix's range is read from the top of the index on both engines,
+// whatever the planner knows of the table; an ORDER BY ... LIMIT 1 with a
+// further condition let PostgreSQL, before its statistics caught up, read
+// and sort every number of the day instead, slower with each sale. A
+// malformed value at the top (letters in the number part, another length)
+// is stepped over rather than stopping the numbering.
 int highestInTable(Database& db, const Series& s)
 {
-    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %1 >= :lo AND %1 <= :hi AND LENGTH(%1) = :len "
-                                       "ORDER BY %1 DESC LIMIT 1")
-                            .arg(s.field, s.table);
-    QString hi = s.prefix + QString(Digits, QLatin1Char('9'));
+    const QString sql = QStringLiteral("SELECT MAX(%1) FROM %2 WHERE %1 >= :lo AND %1 < :below").arg(s.field, s.table);
     const QString lo = s.prefix + QString(Digits, QLatin1Char('0'));
-    const int len = int(s.prefix.size()) + Digits;
+    // Above every well-formed number of the prefix.
+    QString below = s.prefix + QString(Digits + 1, QLatin1Char('9'));
+    const qsizetype len = s.prefix.size() + Digits;
     for (;;) {
-        const QVariant v = db.scalar(sql, {{"lo", lo}, {"hi", hi}, {"len", len}});
+        const QVariant v = db.scalar(sql, {{"lo", lo}, {"below", below}});
         if (!v.isValid() || v.isNull())
             return 0;
         const QString found = v.toString();
         const QStringView tail = QStringView(found).right(Digits);
-        if (allDigits(tail))
+        if (found.size() == len && allDigits(tail))
             return tail.toInt();
-        // Everything of the same length below the malformed value.
-        hi = found;
-        hi[hi.size() - 1] = QChar(hi[hi.size() - 1].unicode() - 1);
+        below = found;
     }
 }
 
@@ -78,12 +79,15 @@ QString draw(Database& db, const Series& s)
     const QString key = seriesKey(s);
     Transaction tx(db);
     // Write first: the row lock (the database lock on SQLite) makes a second
-    // till wait here until the first one has committed its number.
-    db.exec(QStringLiteral("INSERT INTO numbering_state (series, last_value) VALUES (:k, 0) "
-                           "ON CONFLICT (series) DO NOTHING"),
-            {{"k", key}});
-    db.exec(QStringLiteral("UPDATE numbering_state SET last_value = last_value WHERE series = :k"), {{"k", key}});
-    const int next = std::max(highestInTable(db, s), highestRecorded(db, key)) + 1;
+    // till wait here until the first one has committed its number. The same
+    // statement reads what was recorded, so the lock is held for three
+    // statements, not five.
+    const int recorded = db.scalar(QStringLiteral("INSERT INTO numbering_state (series, last_value) VALUES (:k, 0) "
+                                                  "ON CONFLICT (series) DO UPDATE SET last_value = numbering_state.last_value "
+                                                  "RETURNING last_value"),
+                                   {{"k", key}})
+                             .toInt();
+    const int next = std::max(highestInTable(db, s), recorded) + 1;
     if (next > MaxSequence)
         throw DbError(QStringLiteral("编号“%1”已用完，无法再生成新编号").arg(s.prefix));
     db.exec(QStringLiteral("UPDATE numbering_state SET last_value = :v WHERE series = :k"), {{"k", key}, {"v", next}});

@@ -1,6 +1,7 @@
 #include "kit/list_model.h"
 
 #include "kit/cell_text.h"
+#include "kit/footer_reader.h"
 
 #include <QLocale>
 #include <QSqlError>
@@ -19,6 +20,8 @@ constexpr int FirstPage = 128;
 constexpr int LargestPage = 8192;
 // Rows held at a time when streaming the whole list to print or export.
 constexpr int StreamChunk = 2000;
+
+const QString CountingText = QStringLiteral("计算中…");
 
 // Only plain names reach the SQL text: letters (Chinese included), digits
 // and underscores, not starting with a digit.
@@ -167,7 +170,10 @@ ListModel::ListModel(Database& db, QList<ColumnSpec> columns, QObject* parent)
     }
 }
 
-ListModel::~ListModel() = default;
+ListModel::~ListModel()
+{
+    dropPendingFooters(); // not begun: skipped
+}
 
 bool ListModel::usable(int column) const
 {
@@ -258,9 +264,25 @@ QString ListModel::orderSql() const
     return keys.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + keys.join(QStringLiteral(", "));
 }
 
+bool ListModel::sortedInside() const
+{
+    return sortInside_ && usable(keyColumn_) && (sortColumn_ >= 0 ? sortColumn_ : 0) == keyColumn_;
+}
+
 QString ListModel::selectSql(const Filters& f, Params& params) const
 {
-    return QStringLiteral("SELECT * FROM (%1) q").arg(sql_) + whereSql(f, params) + orderSql();
+    if (!sortedInside())
+        return QStringLiteral("SELECT * FROM (%1) q").arg(sql_) + whereSql(f, params) + orderSql();
+    // SQLite reads an ordered statement in a FROM along its index and keeps
+    // that order through a plain outer SELECT, so the first page needs no
+    // sort of every row. PostgreSQL follows the outer ORDER BY, which the
+    // inner order lets it satisfy the same way.
+    const bool up = sortColumn_ < 0 || sortOrder_ == Qt::AscendingOrder;
+    const QString inner = QStringLiteral("%1 ORDER BY %2 %3")
+                              .arg(sql_, columns_[keyColumn_].field,
+                                   up ? QStringLiteral("ASC NULLS FIRST") : QStringLiteral("DESC NULLS LAST"));
+    return QStringLiteral("SELECT * FROM (%1) q").arg(inner) + whereSql(f, params)
+        + (db_.engine() == Database::Engine::Sqlite ? QString() : orderSql());
 }
 
 // COUNT(*) and the footer sums and averages, in that order; `at` gets the
@@ -280,22 +302,132 @@ QStringList ListModel::aggregateTerms(QVector<int>& at) const
     return parts;
 }
 
+QString ListModel::aggregateSql(const Filters& f, Params& params, QVector<int>& at) const
+{
+    const QString where = whereSql(f, params);
+    const QStringList parts = aggregateTerms(at);
+    return QStringLiteral("SELECT %1 FROM (%2) q").arg(parts.join(QStringLiteral(", ")), sql_) + where;
+}
+
+ListModel::Aggregates ListModel::aggregatesFrom(const QVariantList& row, const QVector<int>& at) const
+{
+    Aggregates a;
+    a.values.resize(columns_.size());
+    if (row.isEmpty())
+        return a;
+    a.total = row.value(0).toLongLong();
+    for (int c = 0; c < columns_.size() && c < at.size(); ++c)
+        if (at[c] >= 0)
+            a.values[c] = row.value(at[c]);
+    return a;
+}
+
 ListModel::Aggregates ListModel::aggregates(const Filters& f) const
 {
     Params p = params_;
-    const QString where = whereSql(f, p);
     QVector<int> at;
-    const QStringList parts = aggregateTerms(at);
-    QSqlQuery q = db_.query(QStringLiteral("SELECT %1 FROM (%2) q").arg(parts.join(QStringLiteral(", ")), sql_) + where, p);
-    Aggregates a;
-    a.values.resize(columns_.size());
-    if (q.next()) {
-        a.total = q.value(0).toLongLong();
-        for (int c = 0; c < columns_.size(); ++c)
-            if (at[c] >= 0)
-                a.values[c] = q.value(at[c]);
+    const QString sql = aggregateSql(f, p, at);
+    QSqlQuery q = db_.query(sql, p);
+    QVariantList row;
+    if (q.next())
+        for (int i = 0; i < q.record().count(); ++i)
+            row << q.value(i);
+    return aggregatesFrom(row, at);
+}
+
+bool ListModel::hasCountingFooters() const
+{
+    for (int c = 0; c < columns_.size(); ++c)
+        if (footerKinds_[c] == FooterKind::Count || (usable(c) && footerKinds_[c] != FooterKind::None
+                                                     && footerKinds_[c] != FooterKind::Label))
+            return true;
+    return false;
+}
+
+bool ListModel::hasSumFooters() const
+{
+    for (int c = 0; c < columns_.size(); ++c)
+        if (usable(c) && (footerKinds_[c] == FooterKind::Sum || footerKinds_[c] == FooterKind::Average))
+            return true;
+    return false;
+}
+
+void ListModel::applyFooters(const Aggregates& a)
+{
+    dropPendingFooters();
+    total_ = a.total;
+    footerValues_ = a.values;
+}
+
+void ListModel::dropPendingFooters()
+{
+    if (pending_)
+        pending_->cancel();
+    pending_.reset();
+}
+
+void ListModel::loadFooters()
+{
+    dropPendingFooters();
+    uncounted_ = false;
+    if (!hasCountingFooters()) {
+        // Nothing shows a total: the rows read so far are all that is
+        // needed to tell an empty list, and reading them all makes it exact.
+        total_ = rows_.size();
+        footerValues_ = QVariantList(columns_.size());
+        uncounted_ = !atEnd_;
+        return;
     }
-    return a;
+    if (atEnd_ && !hasSumFooters()) {
+        applyFooters({qint64(rows_.size()), QVariantList(columns_.size())});
+        return;
+    }
+    // A short list costs little to total; inside a transaction only this
+    // connection sees the rows.
+    if (atEnd_ || db_.inTransaction()) {
+        applyFooters(aggregates(filters_));
+        return;
+    }
+    Params p = params_;
+    const QString sql = aggregateSql(filters_, p, pendingAt_);
+    total_ = rows_.size();
+    footerValues_.clear();
+    pending_ = FooterRead::start(db_.settings(), sql, p, this, [this] { footersArrived(); });
+}
+
+void ListModel::footersArrived()
+{
+    if (!pending_ || !pending_->ready())
+        return;
+    const FooterRead::Answer answer = pending_->wait();
+    const QVector<int> at = pendingAt_;
+    pending_.reset();
+    if (!answer.error.isEmpty()) {
+        total_ = rows_.size();
+        footerValues_.clear();
+        emit footerChanged();
+        fail(answer.error);
+        return;
+    }
+    applyFooters(aggregatesFrom(answer.row, at));
+    emit footerChanged();
+}
+
+void ListModel::waitForFooters()
+{
+    if (uncounted_) {
+        try {
+            total_ = aggregates(filters_).total;
+            uncounted_ = false;
+        } catch (const DbError& e) {
+            fail(e.message());
+        }
+        return;
+    }
+    if (!pending_)
+        return;
+    pending_->wait();
+    footersArrived();
 }
 
 void ListModel::resolveFields(const QSqlRecord& record)
@@ -360,22 +492,20 @@ QList<ListModel::Row> ListModel::fetchRows(int offset, int count, Aggregates* to
     return rows;
 }
 
-Outcome ListModel::reload(bool withAggregates, const Aggregates* known)
+Outcome ListModel::reload(bool withAggregates)
 {
     if (!open_)
         return Outcome::success();
     Aggregates a;
     QList<Row> first;
+    const bool together = withAggregates && footersWithFirstPage_;
     try {
-        if (known)
-            a = *known;
-        if (withAggregates && !known && !footersWithFirstPage_)
-            a = aggregates(filters_);
-        first = fetchRows(0, FirstPage, withAggregates && !known && footersWithFirstPage_ ? &a : nullptr);
+        first = fetchRows(0, FirstPage, together ? &a : nullptr);
     } catch (const DbError& e) {
         beginResetModel();
         rows_.clear();
         atEnd_ = true;
+        dropPendingFooters();
         total_ = 0;
         footerValues_.clear();
         endResetModel();
@@ -386,13 +516,23 @@ Outcome ListModel::reload(bool withAggregates, const Aggregates* known)
     atEnd_ = first.size() < FirstPage;
     rows_ = std::move(first);
     nextPage_ = FirstPage * 2;
-    if (known || withAggregates) {
-        total_ = a.total;
-        footerValues_ = a.values;
+    Outcome footers = Outcome::success();
+    if (together) {
+        applyFooters(a);
+    } else if (withAggregates) {
+        try {
+            loadFooters();
+        } catch (const DbError& e) {
+            total_ = rows_.size();
+            footerValues_.clear();
+            footers = Outcome::failure(e.message());
+        }
     }
     endResetModel();
-    if (known || withAggregates)
+    if (withAggregates)
         emit footerChanged();
+    if (!footers)
+        return fail(footers.message());
     return Outcome::success();
 }
 
@@ -422,6 +562,8 @@ void ListModel::close()
     params_.clear();
     rows_.clear();
     atEnd_ = true;
+    dropPendingFooters();
+    uncounted_ = false;
     total_ = 0;
     footerValues_.clear();
     endResetModel();
@@ -461,14 +603,12 @@ void ListModel::setFooter(const QString& field, FooterKind kind, const QString& 
         return;
     footerKinds_[c] = kind;
     footerLabels_[c] = label;
-    if (!open_ || (kind != FooterKind::Sum && kind != FooterKind::Average)) {
+    if (!open_ || kind == FooterKind::None || kind == FooterKind::Label) {
         emit footerChanged();
         return;
     }
     try {
-        const Aggregates a = aggregates(filters_);
-        total_ = a.total;
-        footerValues_ = a.values;
+        loadFooters();
     } catch (const DbError& e) {
         fail(e.message());
     }
@@ -496,7 +636,7 @@ QString ListModel::footerText(int column) const
     case FooterKind::Label:
         return label;
     case FooterKind::Count:
-        return (label.isEmpty() ? QStringLiteral("行数:") : label) + QString::number(total_);
+        return (label.isEmpty() ? QStringLiteral("行数:") : label) + (pending_ ? CountingText : QString::number(total_));
     case FooterKind::Sum:
     case FooterKind::Average: {
         const QVariant v = column < footerValues_.size() ? footerValues_[column] : QVariant();
@@ -517,7 +657,7 @@ QString ListModel::footerText(int column) const
             break;
         }
         const QString prefix = !label.isEmpty() ? label : sum ? QStringLiteral("合计:") : QStringLiteral("平均:");
-        return prefix + text;
+        return prefix + (pending_ ? CountingText : text);
     }
     }
     return {};
@@ -527,6 +667,8 @@ QVariantList ListModel::footer() const
 {
     if (!hasFooter())
         return {};
+    // What is printed or exported carries the real totals.
+    const_cast<ListModel*>(this)->waitForFooters();
     QVariantList out;
     for (int c = 0; c < columns_.size(); ++c)
         out << footerText(c);
@@ -589,14 +731,20 @@ QuickFilterResult ListModel::quickFilter(const QString& text)
 
     Filters candidate = filters_;
     candidate.quick = t;
-    Aggregates a;
+    // Whether anything matches needs one row, not the count: a long list's
+    // count follows in the background.
+    bool found = false;
     try {
-        a = aggregates(candidate);
+        Params p = params_;
+        found = db_.query(QStringLiteral("SELECT 1 FROM (%1) q").arg(sql_) + whereSql(candidate, p)
+                              + QStringLiteral(" LIMIT 1"),
+                          p)
+                    .next();
     } catch (const DbError& e) {
         fail(e.message());
         return QuickFilterResult::NoMatch;
     }
-    if (a.total == 0) {
+    if (!found) {
         // Nothing found: the whole list shows again.
         if (!filters_.quick.isEmpty()) {
             filters_.quick.clear();
@@ -606,7 +754,7 @@ QuickFilterResult ListModel::quickFilter(const QString& text)
         return QuickFilterResult::NoMatch;
     }
     filters_ = candidate;
-    reload(false, &a);
+    reload(true);
     emit filterChanged();
     return QuickFilterResult::Filtered;
 }
@@ -694,6 +842,11 @@ void ListModel::setFootersWithFirstPage(bool together)
     footersWithFirstPage_ = together;
 }
 
+void ListModel::setSortInside(bool inside)
+{
+    sortInside_ = inside;
+}
+
 void ListModel::setHideSortDuplicates(bool hide)
 {
     hideSortDuplicates_ = hide;
@@ -745,12 +898,18 @@ void ListModel::fetchMore(const QModelIndex& parent)
     }
     atEnd_ = more.size() < nextPage_;
     nextPage_ = std::min(nextPage_ * 2, LargestPage);
-    if (more.isEmpty())
+    if (more.isEmpty()) {
+        uncounted_ = false;
         return;
+    }
     const int first = int(rows_.size());
     beginInsertRows({}, first, first + int(more.size()) - 1);
     rows_.append(std::move(more));
     endInsertRows();
+    if (uncounted_) {
+        total_ = rows_.size();
+        uncounted_ = !atEnd_;
+    }
 }
 
 bool ListModel::shownWithoutSign(const Row& row, int column) const

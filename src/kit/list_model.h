@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QSet>
 #include <functional>
+#include <memory>
 
 // The model behind every list: the rows of one SELECT, read in pages as the
 // grid scrolls, ordered, filtered and totalled by the engine over the whole
@@ -56,6 +57,8 @@ private:
     const QVariantList* values_;
 };
 
+class FooterRead;
+
 class ListModel : public QAbstractTableModel, public TableSource {
     Q_OBJECT
 public:
@@ -84,7 +87,10 @@ public:
     bool isOpen() const { return open_; }
 
     // All rows of the list with the filters of the moment (not only those
-    // read so far).
+    // read so far). While the footers are still being counted, and in a
+    // list without a counting footer until it is read to its end or
+    // waitForFooters() is called, the rows read so far: never 0 for a list
+    // that has rows.
     qint64 totalRows() const { return total_; }
 
     int columnOf(const QString& field) const;
@@ -95,11 +101,19 @@ public:
     // ordinary staff).
     void setColumnVisible(const QString& field, bool visible);
 
-    // Footers are computed over all rows of the list by the engine.
+    // Footers are computed over all rows of the list by the engine. A list
+    // longer than its first page shows its rows at once and gets its
+    // footers from a connection of its own in the background ("计算中…"
+    // until then, footerChanged() when known); a shorter one has them at
+    // once.
     void setFooter(const QString& field, FooterKind kind, const QString& label = {});
     // The footer cell as shown; empty for none.
     QString footerText(int column) const;
     bool hasFooter() const;
+    bool footersKnown() const { return !pending_; }
+    // Blocks until the footers and totalRows() are known (printing, export,
+    // the command line).
+    void waitForFooters();
 
     // Rows whose date in `field` lies from `from` to `to`, both days included.
     // A begin after the end gives an empty list.
@@ -128,6 +142,12 @@ public:
     // engine reads from an index are faster without it. Takes effect at
     // the next load.
     void setFootersWithFirstPage(bool together);
+    // For a statement that ends without ORDER BY or LIMIT and reads its
+    // rows along an index of the key column (setKeyField): ordered by the
+    // key alone, the order goes into the statement itself, so that the
+    // engine gives the first page without sorting every row first. Takes
+    // effect at the next load.
+    void setSortInside(bool inside);
     // After sorting, repeated values of the sorted column show once.
     void setHideSortDuplicates(bool hide);
 
@@ -195,12 +215,23 @@ private:
     };
 
     bool usable(int column) const;
+    bool sortedInside() const;
     QString selectSql(const Filters& f, Params& params) const;
     QString whereSql(const Filters& f, Params& params) const;
     QString orderSql() const;
     QStringList aggregateTerms(QVector<int>& at) const;
+    QString aggregateSql(const Filters& f, Params& params, QVector<int>& at) const;
+    Aggregates aggregatesFrom(const QVariantList& row, const QVector<int>& at) const;
     Aggregates aggregates(const Filters& f) const;
-    Outcome reload(bool withAggregates, const Aggregates* known = nullptr);
+    bool hasSumFooters() const;
+    bool hasCountingFooters() const;
+    // The footers of the rows just loaded: counted from them when they are
+    // all, read in the background when the list is longer.
+    void loadFooters();
+    void applyFooters(const Aggregates& a);
+    void footersArrived();
+    void dropPendingFooters();
+    Outcome reload(bool withAggregates);
     // With `totals`, the footers are read in the same statement.
     QList<Row> fetchRows(int offset, int count, Aggregates* totals = nullptr);
     void resolveFields(const QSqlRecord& record);
@@ -228,6 +259,7 @@ private:
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     bool hideSortDuplicates_ = false;
     bool footersWithFirstPage_ = false;
+    bool sortInside_ = false;
 
     Filters filters_;
 
@@ -235,6 +267,9 @@ private:
     QVector<QString> footerLabels_;
     QVariantList footerValues_;
     qint64 total_ = 0;
+    std::shared_ptr<FooterRead> pending_;
+    bool uncounted_ = false; // no footer counts: total_ is the rows read so far
+    QVector<int> pendingAt_;
 
     std::function<bool(const ListRow&)> isReturn_;
     QSet<int> amountColumns_;

@@ -124,9 +124,21 @@ Result<CheckoutResult> checkout(Database& db, const CheckoutRequest& r)
     const QDate day = r.at.date();
     try {
         Transaction tx(db);
+        out.group = claimGroup(db, r.group, day);
+        // Stock rows in product order, as every save takes them, so that two
+        // tills never wait on each other in a circle.
+        QList<PosLine> byProduct = out.lines;
+        std::stable_sort(byProduct.begin(), byProduct.end(),
+                         [](const PosLine& a, const PosLine& b) { return a.productNo < b.productNo; });
+        for (const PosLine& l : byProduct) {
+            if (db.exec(QStringLiteral("UPDATE spinfo SET kucun = kucun - :q WHERE bianhao = :no"),
+                        {{"q", double(l.quantity)}, {"no", l.productNo}}) != 1)
+                throw DbError(QStringLiteral("没有找到产品“%1”(%2)").arg(l.name, l.productNo));
+        }
+        // The number last: its series stays locked until the commit, and
+        // everything before it runs beside another till's save.
         out.number = numbering::draw(db, numbering::daily(QStringLiteral("luishuihao"), QStringLiteral("xf"),
                                                           QStringLiteral("SF"), day));
-        out.group = claimGroup(db, r.group, day);
         for (const PosLine& l : out.lines) {
             db.exec(QStringLiteral("INSERT INTO xf (riqi, posGroupID, kehubianhao, luishuihao, AvgPrice, xiaojijine, "
                                    "xiaoshoushuliang, xiaoshoudanjia, chanpinbianhao, zhiyuanbianhao, beizhu, "
@@ -145,16 +157,6 @@ Result<CheckoutResult> checkout(Database& db, const CheckoutRequest& r)
                      {"remark", SaleRemark},
                      {"commission", double(l.commission) / DiscountScale},
                      {"bdss", out.received.toVariant()}});
-        }
-        // Stock rows in product order, as every save takes them, so that two
-        // tills never wait on each other in a circle.
-        QList<PosLine> byProduct = out.lines;
-        std::stable_sort(byProduct.begin(), byProduct.end(),
-                         [](const PosLine& a, const PosLine& b) { return a.productNo < b.productNo; });
-        for (const PosLine& l : byProduct) {
-            if (db.exec(QStringLiteral("UPDATE spinfo SET kucun = kucun - :q WHERE bianhao = :no"),
-                        {{"q", double(l.quantity)}, {"no", l.productNo}}) != 1)
-                throw DbError(QStringLiteral("没有找到产品“%1”(%2)").arg(l.name, l.productNo));
         }
         applog::onCommit(db, QStringLiteral("保存收银单 %1（%2 行）").arg(out.number).arg(out.lines.size()));
         tx.commit();

@@ -270,6 +270,7 @@ int runReportCommand(const QStringList& args, QTextStream& out, QTextStream& err
             err << written.message() << Qt::endl;
             return 1;
         }
+        model.waitForFooters(); // the count of a long report comes in the background
         out << QStringLiteral("%1 %2：%3 行，已写入 %4")
                    .arg(def->caption, periodText(*def, o))
                    .arg(model.totalRows())

@@ -374,8 +374,20 @@ Result<Settled> settle(DataModule& dm, const Draft& draft, const SettleRequest& 
         Settled s;
         s.due = due;
         s.received = *received;
-        // Numbers first, the account after: every till takes its locks in
-        // this order, so two tills never wait on each other in a circle.
+        // Stock rows in product order, then the numbers, then the account:
+        // every till takes its locks in this order, so none waits on another
+        // in a circle. The numbers come as late as their rows allow, since
+        // their series stays locked until the commit.
+        QList<DraftLine> byProduct = draft.lines;
+        std::stable_sort(byProduct.begin(), byProduct.end(),
+                         [](const DraftLine& a, const DraftLine& b) { return a.productNo < b.productNo; });
+        for (const DraftLine& l : byProduct) {
+            // No stock row changed: the product was deleted meanwhile.
+            if (db.exec(QStringLiteral("UPDATE spinfo SET kucun = kucun - :q WHERE bianhao = :no"),
+                        {{"q", l.quantity}, {"no", l.productNo}})
+                == 0)
+                return Result<Settled>::failure(ProductGoneMessage.arg(l.productNo));
+        }
         s.documentNo = numbering::draw(db, documentSeries(dm));
         s.voucherNo = numbering::draw(db, voucherSeries(dm));
         const QString beizhu = repair ? repairRemark(draft.remark)
@@ -406,18 +418,6 @@ Result<Settled> settle(DataModule& dm, const Draft& draft, const SettleRequest& 
                                    ":bdss, :bz, :wxf, :wxxm, :wxbz, "
                                    "(SELECT AvgPrice FROM spinfo WHERE bianhao = :cpbh2))"),
                     p);
-        }
-        // Stock rows in product order, the account after them: every till
-        // takes its locks in this order, so none waits on another in a circle.
-        QList<DraftLine> byProduct = draft.lines;
-        std::stable_sort(byProduct.begin(), byProduct.end(),
-                         [](const DraftLine& a, const DraftLine& b) { return a.productNo < b.productNo; });
-        for (const DraftLine& l : byProduct) {
-            // No stock row changed: the product was deleted meanwhile.
-            if (db.exec(QStringLiteral("UPDATE spinfo SET kucun = kucun - :q WHERE bianhao = :no"),
-                        {{"q", l.quantity}, {"no", l.productNo}})
-                == 0)
-                return Result<Settled>::failure(ProductGoneMessage.arg(l.productNo));
         }
         if (method == Method::Balance) {
             // Only the amount taken is compared, with the balance as it is now.

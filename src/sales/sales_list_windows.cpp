@@ -125,10 +125,11 @@ SalesListWindow::SalesListWindow(AppContext& ctx, const QString& mode, QWidget* 
     setStatusText(QStringLiteral("提示：点鼠标右键可以按“客户”或者“经办职员”过虑。"));
 
     kit::ListModel& m = model();
+    // Documents are grouped from their lines along the number's index: in
+    // number order the first page comes from the first lines, and the
+    // footers follow from the whole in the background.
     m.setKeyField(QStringLiteral("流水号"));
-    // Documents are grouped from their lines: the engine reads every line
-    // before the first page either way.
-    m.setFootersWithFirstPage(true);
+    m.setSortInside(true);
     m.setFooter(QStringLiteral("流水号"), kit::FooterKind::Label, QStringLiteral("合计："));
     m.setFooter(QStringLiteral("客户名称"), kit::FooterKind::Count);
     m.setFooter(QStringLiteral("总数量"), kit::FooterKind::Sum);

@@ -20,21 +20,21 @@ Params withRange(Params p, const std::optional<DateRange>& range)
     return p;
 }
 
-// One row per document, summed over its rows by number first; the head
-// values are the same on every row of a settled document. Customers and
-// staff are looked up after, and a document whose customer or staff member
-// was removed from the records still shows.
+// One row per document, summed over its rows by number; the head values
+// are the same on every row of a settled document. The one GROUP BY reads
+// the lines along the number's index, so ordered by number the first
+// documents come without reading the rest. A document whose customer or
+// staff member was removed from the records still shows.
 QString documentStatement(const QString& rowCondition)
 {
     return QStringLiteral(
-               "SELECT d.luishuihao AS 流水号, d.riqi AS 日期, d.kh AS 编号, khinfo.客户名称 AS 客户名称, "
-               "d.zsl AS 总数量, d.zje AS 总金额, d.bdss AS 本单实收金额, zyinfo.姓名 AS 经办职员, d.beizhu AS 备注, "
-               "d.fee AS 维修工时费, d.item AS 维修项目, d.note AS 维修备注 "
-               "FROM (SELECT xf.luishuihao, MAX(xf.riqi) AS riqi, MAX(xf.kehubianhao) AS kh, MAX(xf.zhiyuanbianhao) AS zy, "
-               "SUM(xf.xiaoshoushuliang) AS zsl, SUM(xf.xiaoshoudanjia * xf.xiaoshoushuliang) AS zje, MAX(xf.bdss) AS bdss, "
-               "MAX(xf.beizhu) AS beizhu, MAX(xf.weixiufei) AS fee, MAX(xf.weixiuxiangmu) AS item, "
-               "MAX(xf.weixiubeizhu) AS note FROM xf WHERE %1 GROUP BY xf.luishuihao) d "
-               "LEFT JOIN khinfo ON khinfo.编号 = d.kh LEFT JOIN zyinfo ON zyinfo.编号 = d.zy")
+               "SELECT xf.luishuihao AS 流水号, MAX(xf.riqi) AS 日期, MAX(xf.kehubianhao) AS 编号, "
+               "MAX(khinfo.客户名称) AS 客户名称, SUM(xf.xiaoshoushuliang) AS 总数量, "
+               "SUM(xf.xiaoshoudanjia * xf.xiaoshoushuliang) AS 总金额, MAX(xf.bdss) AS 本单实收金额, "
+               "MAX(zyinfo.姓名) AS 经办职员, MAX(xf.beizhu) AS 备注, MAX(xf.weixiufei) AS 维修工时费, "
+               "MAX(xf.weixiuxiangmu) AS 维修项目, MAX(xf.weixiubeizhu) AS 维修备注 "
+               "FROM xf LEFT JOIN khinfo ON khinfo.编号 = xf.kehubianhao LEFT JOIN zyinfo ON zyinfo.编号 = xf.zhiyuanbianhao "
+               "WHERE %1 GROUP BY xf.luishuihao")
         .arg(rowCondition);
 }
 
