@@ -1,5 +1,6 @@
 #include "maintenance/upgrade.h"
 
+#include "data/customer_accounts.h"
 #include "data/database.h"
 #include "data/permissions.h"
 #include "data/product_costs.h"
@@ -185,6 +186,8 @@ Outcome upgradeDatabase(Database& db, const UpgradeLog& log)
             u.addMissingColumns(*t);
         }
         u.reconcileDiscountColumns();
+        // Duplicate account rows are merged before their unique index goes on.
+        accounts::makeAccountsUnique(db);
         for (const schema::Table* t : all) {
             Transaction tx(db);
             u.createMissingIndexes(*t);
