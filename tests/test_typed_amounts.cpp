@@ -3,8 +3,8 @@
 // as it stands or refuses it with the field's own message, writing nothing.
 // (A field that dropped the keys it disliked once made "12.5" a labour fee
 // of 125 and "-2" a line of 2.)
-#include "app/app_context.h"
-#include "app/branding.h"
+#include "workbench/app_context.h"
+#include "shop/branding.h"
 #include "data/data_module.h"
 #include "funds/booking_dialogs.h"
 #include "funds/funds.h"
@@ -78,7 +78,7 @@ void TypedAmountsTest::init()
     l.UserCategory = LoginContext::ManagerCategory;
     l.DefaultCustomerNo = Customer;
     l.DefaultCustomerName = QStringLiteral("王五");
-    ctx_.reset(new AppContext{*dm_, dir_->path(), brand_, QStringLiteral("销售"), {}});
+    ctx_.reset(new AppContext{*dm_, dir_->path(), brand_, {}, {}});
     messages_ = std::make_unique<RecordingMessages>();
     db_->exec(QStringLiteral("INSERT INTO khinfo (编号, 客户名称) VALUES (:no, '王五')"), {{"no", Customer}});
     db_->exec(QStringLiteral("INSERT INTO zyinfo (编号, 姓名) VALUES (:no, '张三')"), {{"no", Staff}});

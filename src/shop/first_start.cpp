@@ -1,9 +1,9 @@
-#include "app/first_start.h"
+#include "shop/first_start.h"
 
-#include "app/company.h"
 #include "data/customer_accounts.h"
 #include "data/data_module.h"
 #include "data/schema.h"
+#include "shop/company.h"
 
 namespace firststart {
 
