@@ -622,21 +622,26 @@ void SalesTest::twoTillsCreatingOneAccountKeepOneRow()
 
     Database holder(settings);
     QVERIFY(holder.open());
-    std::thread first, second;
+    int waiting = 0;
     {
         Transaction hold(holder);
         holder.query(QStringLiteral("SELECT kucun FROM spinfo WHERE bianhao = :no FOR UPDATE"), {{"no", P1}});
-        first = std::thread(till, 0);
-        second = std::thread(till, 1);
-        // Both tills wait on the stock row before it is let go.
-        QTRY_COMPARE_WITH_TIMEOUT(holder.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity "
-                                                               "WHERE datname = current_database() AND wait_event_type = 'Lock'"))
-                                      .toInt(),
-                                  2, 20000);
+        std::thread first(till, 0), second(till, 1);
+        // Both tills wait on the stock row before it is let go (the clock
+        // only bounds a broken run).
+        QElapsedTimer clock;
+        clock.start();
+        while (waiting < 2 && clock.elapsed() < 30000) {
+            QTest::qWait(20);
+            waiting = holder.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity "
+                                                   "WHERE datname = current_database() AND wait_event_type = 'Lock'"))
+                          .toInt();
+        }
         hold.commit();
+        first.join();
+        second.join();
     }
-    first.join();
-    second.join();
+    QVERIFY2(waiting == 2, qPrintable(QStringLiteral("%1 waiting; %2|%3").arg(waiting).arg(errors[0], errors[1])));
     QVERIFY2(errors[0].isEmpty() && errors[1].isEmpty(), qPrintable(errors[0] + QLatin1Char('|') + errors[1]));
     // Return credits 10, the sale on credit owes 25: one row, netted.
     QCOMPARE(testdb::count(*db_, QStringLiteral("zhuangwu"), QStringLiteral("unitbianhao = :c"), {{"c", Customer}}), 1);

@@ -12,9 +12,8 @@ namespace accounts {
 void offsetCustomerAccount(Database& db, const QString& customerNo)
 {
     Transaction tx(db);
-    QSqlQuery q = db.query(QStringLiteral("SELECT jieyujine, quankuanjine FROM zhuangwu WHERE unitbianhao = :no AND leibie = :kind") +
-                               db.dialect().forUpdate(),
-                           {{"no", customerNo}, {"kind", ledger::CustomerKind}});
+    QSqlQuery q = db.query(QStringLiteral("SELECT jieyujine, quankuanjine FROM zhuangwu WHERE unitbianhao = :no") + db.dialect().forUpdate(),
+                           {{"no", customerNo}});
     if (!q.next()) {
         tx.commit();
         return;
@@ -29,7 +28,7 @@ void offsetCustomerAccount(Database& db, const QString& customerNo)
     const Money newCredit = credit > debt ? d : Money();
     const Money newDebt = credit < debt ? d : Money();
     db.exec(QStringLiteral("UPDATE zhuangwu SET jieyujine = :credit, quankuanjine = :debt, leibie = :kind "
-                           "WHERE unitbianhao = :no AND leibie = :kind"),
+                           "WHERE unitbianhao = :no"),
             {{"credit", newCredit.toVariant()}, {"debt", newDebt.toVariant()}, {"kind", ledger::CustomerKind},
              {"no", customerNo}});
     tx.commit();

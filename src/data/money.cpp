@@ -45,7 +45,9 @@ std::optional<qint64> timesDecimal(qint64 units, double quantity)
             digits = digits * 10 + (*p - '0');
             ++count;
         }
-    const int exponent = std::atoi(p + 1);
+    int exponent = 0;
+    if (p >= end || std::from_chars(p + (p[1] == '+' ? 2 : 1), end, exponent).ec != std::errc())
+        return std::nullopt;
     int shift = exponent - (count - 1);   // quantity = ±digits × 10^shift
     __int128 product = digits * units;    // < 10^17 × 2^63: fits
     constexpr __int128 limit = std::numeric_limits<qint64>::max();
