@@ -633,7 +633,9 @@ void SalesTest::twoTillsCreatingOneAccountKeepOneRow()
         clock.start();
         while (waiting < 2 && clock.elapsed() < 30000) {
             QTest::qWait(20);
-            waiting = holder.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity "
+            // Asked outside the holder's transaction: inside one the
+            // server shows the same snapshot of its activity every time.
+            waiting = db_->scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity "
                                                    "WHERE datname = current_database() AND wait_event_type = 'Lock'"))
                           .toInt();
         }

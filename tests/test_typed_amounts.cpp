@@ -255,7 +255,7 @@ void TypedAmountsTest::fieldsKeepTheTextAndConfirmTakesOrRefusesIt()
     QFETCH(QString, message);
     QFETCH(QString, value);
     Entered e;
-    if (field == QLatin1String("repair 维修工时费"))
+    if (field.startsWith(QLatin1String("repair")))
         e = labourFee(text);
     else if (field.startsWith(QLatin1String("line ")))
         e = lineDialog(field.endsWith(QStringLiteral("单价")) ? QStringLiteral("price") : QStringLiteral("quantity"), text);
