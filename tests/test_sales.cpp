@@ -589,8 +589,8 @@ void SalesTest::twoTillsGetDistinctNumbers()
 }
 
 // A customer without an account row: a return on one till and a credit sale
-// on another, both held at the product's stock row by a third till and let
-// go together. Each finds no account row; the account must still end as one
+// on another, each held at its product's stock row by a third till's
+// purchase and let go together. Each finds no account row; the account must still end as one
 // row holding both effects.
 void SalesTest::twoTillsCreatingOneAccountKeepOneRow()
 {
@@ -615,7 +615,7 @@ void SalesTest::twoTillsCreatingOneAccountKeepOneRow()
         } else {
             Draft d = newDraft(dm, Mode::Sale);
             d.customerNo = Customer;
-            const Outcome a = addLine(db, d, P1, QStringLiteral("25"), QStringLiteral("1"));
+            const Outcome a = addLine(db, d, P2, QStringLiteral("25"), QStringLiteral("1"));
             errors[index] = a ? settle(dm, d, {Settlement::Credit, Method::Direct, QStringLiteral("0")}).message() : a.message();
         }
     };
@@ -625,7 +625,8 @@ void SalesTest::twoTillsCreatingOneAccountKeepOneRow()
     int waiting = 0;
     {
         Transaction hold(holder);
-        holder.query(QStringLiteral("SELECT kucun FROM spinfo WHERE bianhao = :no FOR UPDATE"), {{"no", P1}});
+        // A purchase of both products on a third till, not yet committed.
+        holder.query(QStringLiteral("SELECT kucun FROM spinfo WHERE bianhao IN (:a, :b) FOR UPDATE"), {{"a", P1}, {"b", P2}});
         std::thread first(till, 0), second(till, 1);
         // Both tills wait on the stock row before it is let go (the clock
         // only bounds a broken run).
@@ -653,7 +654,8 @@ void SalesTest::twoTillsCreatingOneAccountKeepOneRow()
     ledger::moveAccount(*db_, Customer, Money::fromYuan(20));
     QCOMPARE(ledger::readAccount(*db_, Customer).balance, Money::fromYuan(5));
     QCOMPARE(ledger::readAccount(*db_, Customer).debt, Money());
-    QCOMPARE(stockOf(P1), 10.0 + 2.5 - 1);
+    QCOMPARE(stockOf(P1), 10.0 + 2.5);
+    QCOMPARE(stockOf(P2), 2.0 - 1);
 }
 
 void SalesTest::exactBalanceIsAcceptedAndClearsTheAccount()
