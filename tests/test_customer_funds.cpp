@@ -518,6 +518,15 @@ void CustomerFundsTest::statementTotals()
     addXf(QStringLiteral("KHTH061206000001"), A, d6, QStringLiteral("CP000001"), "30", -1, 0);
     addLedger(A, d6, "-30", QStringLiteral("客户退货"), QStringLiteral("KHTH061206000001"));
     addLedger(A, d6, "-20", QStringLiteral("从该客户帐户退现金"), QStringLiteral("TK061206000001"));
+    // A counter line of 7.99 × 3 charged 23.976 (its discount rounded to
+    // the ten-thousandth): the statement shows what was charged.
+    db_->exec(QStringLiteral("INSERT INTO xf (luishuihao, riqi, kehubianhao, chanpinbianhao, xiaoshoudanjia, xiaoshoushuliang, "
+                             "xiaojijine, beizhu) VALUES ('POS061206000001', :riqi, :kh, 'CP000005', 79900, 3, 239760, '')"),
+              {{"riqi", Dialect::date(d6)}, {"kh", A}});
+    // A settlement off the balance whose summary came with a leading space
+    // is still no payment.
+    addLedger(A, d6, "7", QStringLiteral(" 单据号SF061206000009第一次交费,全款结算方式;;冲减结余金额"),
+              QStringLiteral("PZ061206000009"));
     // Another customer's sale.
     addXf(QStringLiteral("SF061205000003"), B, d5, QStringLiteral("CP000001"), "99", 1, 15);
     addLedger(B, d5, "99", QStringLiteral("销售外打款"), QStringLiteral("PZ061205000003"));
@@ -535,9 +544,9 @@ void CustomerFundsTest::statementTotals()
         if (yf > Money())
             owedByDay[Dialect::toDate(r.value(QStringLiteral("OpDate")))] << yf;
     }
-    QCOMPARE(owed, yuan("125"));   // 30 + 20 + 40 + 5 + 15 + 15
-    QCOMPARE(paid, yuan("210"));   // 50 + 100 + 60; the 15 taken off the balance is no payment
-    QCOMPARE(rows, 9);
+    QCOMPARE(owed, yuan("148.976"));   // 30 + 20 + 40 + 5 + 15 + 15 + 23.976
+    QCOMPARE(paid, yuan("210"));       // 50 + 100 + 60; what was taken off the balance is no payment
+    QCOMPARE(rows, 10);
     QList<Money> day5 = owedByDay.value(d5);
     std::sort(day5.begin(), day5.end());
     QCOMPARE(day5, (QList<Money>{yuan("5"), yuan("15"), yuan("15"), yuan("40")}));

@@ -15,6 +15,8 @@ private slots:
     void init();
     void kindsAreToldBySummary_data();
     void kindsAreToldBySummary();
+    void statementsTellKindsAsClassifyDoes_data() { kindsAreToldBySummary_data(); }
+    void statementsTellKindsAsClassifyDoes();
     void effectOfEachKind_data();
     void effectOfEachKind();
     void accountMoves_data();
@@ -54,6 +56,23 @@ void CustomerLedgerTest::kindsAreToldBySummary()
     QFETCH(QString, summary);
     QFETCH(int, kind);
     QCOMPARE(int(ledger::classify(summary)), kind);
+}
+
+// Lists that pick ledger rows in SQL read them as classify() does.
+void CustomerLedgerTest::statementsTellKindsAsClassifyDoes()
+{
+    QFETCH(QString, summary);
+    QFETCH(int, kind);
+    for (const QString& stored : {summary, QStringLiteral("  ") + summary + QStringLiteral(" ")}) {
+        db_->exec(QStringLiteral("DELETE FROM khjiaofei_m"));
+        db_->exec(QStringLiteral("INSERT INTO khjiaofei_m (kehubianhao, zhaiyao, shijijine) VALUES ('KH000001', :z, 1)"),
+                  {{"z", stored}});
+        QVariantMap p = ledger::kindParams();
+        QCOMPARE(db_->scalar(QStringLiteral("SELECT %1 FROM khjiaofei_m").arg(ledger::kindSql(QStringLiteral("zhaiyao"))), p).toInt(),
+                 kind);
+        QCOMPARE(db_->exists(QStringLiteral("SELECT 1 FROM khjiaofei_m WHERE %1").arg(ledger::movesMoneySql(QStringLiteral("zhaiyao"))), p),
+                 ledger::movesMoney(ledger::Kind(kind)));
+    }
 }
 
 void CustomerLedgerTest::effectOfEachKind_data()

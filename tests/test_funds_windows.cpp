@@ -93,7 +93,7 @@ private slots:
     void accountWindowAddsEditsAndDeletes();
     void choosersListTheDirectionAndCheckRights();
     void bookingDialogSavesAnExpense();
-    void amountFieldTakesOnlyAnAmount();
+    void amountIsTakenAsTypedOrRefused();
     void transferFromTheBalancesWindow();
     void detailsDeleteATransferAndBalancesFollow();
     void detailsAddChecksRightAndReloads();
@@ -368,26 +368,31 @@ void FundsWindowsTest::bookingDialogSavesAnExpense()
     QVERIFY(!q.next());
 }
 
-void FundsWindowsTest::amountFieldTakesOnlyAnAmount()
+void FundsWindowsTest::amountIsTakenAsTypedOrRefused()
 {
     login(QStringLiteral("管理人员"));
     TransferDialog d(ctx());
     QCOMPARE(d.findChild<QLineEdit*>(QStringLiteral("staff"))->text(), StaffName); // preset for staff logins
-    auto* amount = d.findChild<QLineEdit*>(QStringLiteral("amount"));
-    amount->clear();
-    QTest::keyClicks(amount, QStringLiteral("-5a0.1.2x3"));
-    QCOMPARE(amount->text(), QStringLiteral("50.12"));
-    // Pasted text goes through the same check.
-    amount->clear();
-    amount->insert(QStringLiteral("-500"));
-    QCOMPARE(amount->text(), QString());
     d.setAccount(TransferDialog::Side::Paying, cash_, QStringLiteral("现金"));
     d.setAccount(TransferDialog::Side::Receiving, bank_, QStringLiteral("银行"));
-    QVERIFY(!d.confirm());
-    QCOMPARE(messages_->lastText(), BadAmount);
-    amount->setText(QStringLiteral("0"));
-    QVERIFY(!d.confirm());
-    QCOMPARE(messages_->lastText(), AmountNotPositive);
+    auto* amount = d.findChild<QLineEdit*>(QStringLiteral("amount"));
+    // The field keeps what was typed or pasted; confirming refuses it.
+    const struct {
+        const char* text;
+        bool pasted;
+        QString message;
+    } cases[] = {{"-5a0.1.2x3", false, BadAmount}, {"-500", true, AmountNotPositive}, {"-500", false, AmountNotPositive},
+                 {"0", false, AmountNotPositive}};
+    for (const auto& c : cases) {
+        amount->clear();
+        if (c.pasted)
+            amount->insert(QString::fromLatin1(c.text));
+        else
+            QTest::keyClicks(amount, QString::fromLatin1(c.text));
+        QCOMPARE(amount->text(), QString::fromLatin1(c.text));
+        QVERIFY(!d.confirm());
+        QCOMPARE(messages_->lastText(), c.message);
+    }
     QCOMPARE(bookingCount(), QStringLiteral("0"));
 }
 

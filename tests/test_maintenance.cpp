@@ -84,6 +84,7 @@ private slots:
     void upgradeBringsAnOlderLayoutUpToDate();
     void secondUpgradeChangesNothing();
     void failedFillIsDoneByTheNextRun();
+    void upgradeMergesDuplicateAccounts();
 
     void backupWhileAnotherTillWritesRestoresTheSnapshot();
     void damagedBackupIsRefusedAndNothingIsReplaced();
@@ -182,6 +183,29 @@ void MaintenanceTest::failedFillIsDoneByTheNextRun()
     QVERIFY2(done.ok(), qPrintable(done.message()));
     QCOMPARE(rowsOf(*db_, QStringLiteral("SELECT bianhao, AvgPrice FROM spinfo ORDER BY bianhao")),
              QStringList({"CP000001|50000", "CP000002|70000", "CP000003|0"}));
+}
+
+// Two tills that both found no account row once wrote two; the upgrade sums
+// each customer's rows into one before the unique index goes on.
+void MaintenanceTest::upgradeMergesDuplicateAccounts()
+{
+    fillOlder();
+    db_->exec(QStringLiteral("INSERT INTO zhuangwu (unitbianhao, jieyujine, quankuanjine, leibie) VALUES "
+                             "('KH000001', 1000000, 0, '客户'), ('KH000001', 0, 300000, '客户'), "  // 100 − 30
+                             "('KH000002', 0, 200000, NULL), ('KH000002', 200000, 0, '客户'), "     // evens out
+                             "('KH000003', 50000, 0, '客户'), "                                       // alone
+                             "('KH000004', 10000, 0, '供应商'), ('KH000004', 20000, 0, '供应商'), "
+                             "('KH000005', 0, 70000, '')"));
+    const Outcome o = maintenance::upgradeDatabase(*db_);
+    QVERIFY2(o.ok(), qPrintable(o.message()));
+    QCOMPARE(rowsOf(*db_, QStringLiteral("SELECT unitbianhao, jieyujine, quankuanjine, leibie FROM zhuangwu ORDER BY unitbianhao")),
+             QStringList({"KH000001|700000|0|客户", "KH000003|50000|0|客户", "KH000004|30000|0|供应商",
+                          "KH000005|0|70000|客户"}));
+    // The index now refuses a second row.
+    QVERIFY_THROWS_EXCEPTION(DbError, db_->exec(QStringLiteral("INSERT INTO zhuangwu (unitbianhao, jieyujine, quankuanjine, leibie) "
+                                                               "VALUES ('KH000003', 1, 0, '客户')")));
+    QVERIFY(maintenance::upgradeDatabase(*db_).ok());
+    QCOMPARE(testdb::count(*db_, QStringLiteral("zhuangwu")), 4);
 }
 
 void MaintenanceTest::backupWhileAnotherTillWritesRestoresTheSnapshot()

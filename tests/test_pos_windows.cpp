@@ -5,6 +5,8 @@
 #include "shop/branding.h"
 #include "app/commands.h"
 #include "data/data_module.h"
+#include "data/schema.h"
+#include "kit/report.h"
 #include "pos/checkout_dialog.h"
 #include "pos/number_dialog.h"
 #include "pos/pos_settings_window.h"
@@ -37,6 +39,8 @@ private slots:
     void numberDialog();
     void scannerBurstsAndSlowTyping();
     void wholeSaleByKeys();
+    void saleIsClearedOnceSavedWhateverPrintingDoes_data();
+    void saleIsClearedOnceSavedWhateverPrintingDoes();
     void administratorIsRefused();
 
 private:
@@ -73,6 +77,7 @@ void PosWindowsTest::init()
 
 void PosWindowsTest::cleanup()
 {
+    setFormPrinter({});
     messages_.reset();
     ctx_.reset();
     dm_.reset();
@@ -257,6 +262,78 @@ void PosWindowsTest::wholeSaleByKeys()
     messages_->answers.enqueue(true);
     QTest::keyClick(box, Qt::Key_Escape);
     QVERIFY(!w.isVisible());
+}
+
+// With the invoice form on, whatever fails after the sale was committed
+// (the form's query, the printer, a connection lost after COMMIT) is a
+// printing problem: the sale is saved once, the checkout closes with the
+// draft cleared, Enter cannot save it again, and F8 prints its form.
+void PosWindowsTest::saleIsClearedOnceSavedWhateverPrintingDoes_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("form query fails") << "query";
+    QTest::newRow("printer throws a lost connection") << "throws";
+    QTest::newRow("printer says no") << "refuses";
+}
+
+void PosWindowsTest::saleIsClearedOnceSavedWhateverPrintingDoes()
+{
+    QFETCH(QString, failure);
+    PrintSettings s;
+    s.printAsInvoice = true;
+    QVERIFY(savePrintSettings(dir_->path(), s).ok());
+    QStringList printed; // the SeriesNumber of every form printed
+    int calls = 0;
+    setFormPrinter([&](const kit::Report& form, const QString&) {
+        ++calls;
+        if (calls == 1 && failure == QLatin1String("throws"))
+            throw DbError(QStringLiteral("与数据库服务器的连接已断开"));
+        if (calls == 1 && failure == QLatin1String("refuses"))
+            return Outcome::failure(QStringLiteral("打印机缺纸"));
+        for (const kit::ReportText& t : form.texts)
+            if (t.object == QLatin1String("SeriesNumber"))
+                printed << t.text;
+        return Outcome::success();
+    });
+    if (failure == QLatin1String("query"))
+        db_->exec(QStringLiteral("DROP TABLE userunit"));
+
+    PosWindow w(*ctx_);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto* box = w.findChild<QLineEdit*>(QStringLiteral("barcodeEdit"));
+    box->setFocus();
+    scan(box, QStringLiteral("6901"));
+    DialogScript script;
+    script.then([](QWidget* d) { // checkout: Enter on the amount tendered, Enter on 确定
+        QCOMPARE(d->objectName(), QStringLiteral("pos_hj_frm"));
+        QTest::keyClick(d->focusWidget(), Qt::Key_Return);
+        QTest::keyClick(d->focusWidget(), Qt::Key_Return);
+    });
+    QTest::keyClick(box, Qt::Key_Return);
+    QTRY_COMPARE(script.pending(), 0);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+
+    QCOMPARE(testdb::count(*db_, "xf"), 1);
+    QCOMPARE(db_->scalar("SELECT kucun FROM spinfo WHERE bianhao = 'CP1'").toDouble(), 9.0);
+    QVERIFY(w.draft().isEmpty());
+    QVERIFY2(messages_->lastText().startsWith(PrintErrorPrefix), qPrintable(messages_->lastText()));
+    const QString number = db_->scalar("SELECT luishuihao FROM xf").toString();
+
+    // Enter again: nothing left to save.
+    QTest::keyClick(box, Qt::Key_Return);
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(testdb::count(*db_, "xf"), 1);
+    QCOMPARE(db_->scalar("SELECT kucun FROM spinfo WHERE bianhao = 'CP1'").toDouble(), 9.0);
+
+    // F8 prints the saved sale's form once the fault is gone.
+    if (failure == QLatin1String("query"))
+        for (const QString& sql : schema::createStatements(*schema::find(QStringLiteral("userunit")), db_->dialect()))
+            db_->exec(sql);
+    const int shown = int(messages_->shown.size());
+    QTest::keyClick(box, Qt::Key_F8);
+    QCOMPARE(int(messages_->shown.size()), shown);
+    QCOMPARE(printed, QStringList{number});
 }
 
 void PosWindowsTest::administratorIsRefused()

@@ -3,6 +3,7 @@
 #include "data/amount_bounds.h"
 #include "data/customer_ledger.h"
 #include "data/data_module.h"
+#include "sales/customer_return.h"
 #include "sales/sales_document.h"
 #include "support/test_db.h"
 
@@ -43,6 +44,7 @@ private slots:
     void failureMidwayWritesNothingAndRetryBooksOnce_data();
     void failureMidwayWritesNothingAndRetryBooksOnce();
     void twoTillsGetDistinctNumbers();
+    void twoTillsCreatingOneAccountKeepOneRow();
     void exactBalanceIsAcceptedAndClearsTheAccount();
     void repairDocuments();
 
@@ -392,9 +394,9 @@ void SalesTest::inputBounds_data()
                                         << bounds::QuantityOutOfRangeMessage;
     for (const char* t : {"1", "0.5", " 3 ", "1e3"})
         QTest::addRow("quantity '%s'", t) << "quantity" << QString::fromLatin1(t) << true << QString();
-    for (const char* t : {"abc", "-2", "nan", "", "1,000", "1.2.3", "-0.0001"})
+    for (const char* t : {"abc", "-2", "nan", "", "1,000", "1.2.3", "-0.0001", "0.00005"})
         QTest::addRow("price '%s'", t) << "price" << QString::fromLatin1(t) << false << QString();
-    for (const char* t : {"0", "12.3456", "0.00005"})
+    for (const char* t : {"0", "12.3456", "0.10000"})
         QTest::addRow("price '%s'", t) << "price" << QString::fromLatin1(t) << true << QString();
     for (const char* t : {"1.5", "-1", "abc", "3yuan"})
         QTest::addRow("fee '%s'", t) << "fee" << QString::fromLatin1(t) << false << QString();
@@ -584,6 +586,76 @@ void SalesTest::twoTillsGetDistinctNumbers()
     QCOMPARE(stockOf(P1), 10.0 - 2 * PerTill);
     QCOMPARE(ledger::readAccount(*db_, QStringLiteral("KH000010")).debt, Money::fromYuan(3 * PerTill));
     QCOMPARE(ledger::readAccount(*db_, QStringLiteral("KH000020")).debt, Money::fromYuan(3 * PerTill));
+}
+
+// A customer without an account row: a return on one till and a credit sale
+// on another, each held at its product's stock row by a third till's
+// purchase and let go together. Each finds no account row; the account must still end as one
+// row holding both effects.
+void SalesTest::twoTillsCreatingOneAccountKeepOneRow()
+{
+    if (db_->engine() != Database::Engine::Postgres)
+        QSKIP("SQLite lets one writer in at a time; the tills cannot meet here");
+    db_->exec(QStringLiteral("INSERT INTO khinfo (编号, 客户名称) VALUES (:no, '王五')"), {{"no", Customer}});
+    const ConnectionSettings settings = testdb::settings(dir_);
+    QString errors[2];
+    const auto till = [&](int index) {
+        Database db(settings);
+        if (const Outcome o = db.open(); !o) {
+            errors[index] = o.message();
+            return;
+        }
+        DataModule dm(db);
+        dm.setClock([] { return Today; });
+        dm.login().UserNo = Staff;
+        if (index == 0) {
+            const CustomerReturn r{Customer, QStringLiteral("王五"), Staff, QStringLiteral("张三"), P1, Today,
+                                   QStringLiteral("4"), QStringLiteral("2.5")};
+            errors[index] = saveCustomerReturn(dm, r).message();
+        } else {
+            Draft d = newDraft(dm, Mode::Sale);
+            d.customerNo = Customer;
+            const Outcome a = addLine(db, d, P2, QStringLiteral("25"), QStringLiteral("1"));
+            errors[index] = a ? settle(dm, d, {Settlement::Credit, Method::Direct, QStringLiteral("0")}).message() : a.message();
+        }
+    };
+
+    Database holder(settings);
+    QVERIFY(holder.open());
+    int waiting = 0;
+    {
+        Transaction hold(holder);
+        // A purchase of both products on a third till, not yet committed.
+        holder.query(QStringLiteral("SELECT kucun FROM spinfo WHERE bianhao IN (:a, :b) FOR UPDATE"), {{"a", P1}, {"b", P2}});
+        std::thread first(till, 0), second(till, 1);
+        // Both tills wait on the stock row before it is let go (the clock
+        // only bounds a broken run).
+        QElapsedTimer clock;
+        clock.start();
+        while (waiting < 2 && clock.elapsed() < 30000) {
+            QTest::qWait(20);
+            // Asked outside the holder's transaction: inside one the
+            // server shows the same snapshot of its activity every time.
+            waiting = db_->scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity "
+                                                   "WHERE datname = current_database() AND wait_event_type = 'Lock'"))
+                          .toInt();
+        }
+        hold.commit();
+        first.join();
+        second.join();
+    }
+    QVERIFY2(waiting == 2, qPrintable(QStringLiteral("%1 waiting; %2|%3").arg(waiting).arg(errors[0], errors[1])));
+    QVERIFY2(errors[0].isEmpty() && errors[1].isEmpty(), qPrintable(errors[0] + QLatin1Char('|') + errors[1]));
+    // Return credits 10, the sale on credit owes 25: one row, netted.
+    QCOMPARE(testdb::count(*db_, QStringLiteral("zhuangwu"), QStringLiteral("unitbianhao = :c"), {{"c", Customer}}), 1);
+    QCOMPARE(ledger::readAccount(*db_, Customer).balance, Money());
+    QCOMPARE(ledger::readAccount(*db_, Customer).debt, Money::fromYuan(15));
+    // A later payment moves the one row once.
+    ledger::moveAccount(*db_, Customer, Money::fromYuan(20));
+    QCOMPARE(ledger::readAccount(*db_, Customer).balance, Money::fromYuan(5));
+    QCOMPARE(ledger::readAccount(*db_, Customer).debt, Money());
+    QCOMPARE(stockOf(P1), 10.0 + 2.5);
+    QCOMPARE(stockOf(P2), 2.0 - 1);
 }
 
 void SalesTest::exactBalanceIsAcceptedAndClearsTheAccount()

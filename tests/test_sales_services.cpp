@@ -697,7 +697,9 @@ void SalesServicesTest::moneySummary()
     saveCustomerReturn(*dm_, aReturn(QStringLiteral("15"), QStringLiteral("2")));
     const MoneySummary s = sales::moneySummary(*db_, DateRange{Day, Day});
     QCOMPARE(s.due, Money::fromYuan(20));       // 50 - 30
-    QCOMPARE(s.received, Money::fromYuan(-28)); // -8 + 10 - 30
+    // Money that changed hands: the refund and the part paid; the return
+    // was credited to the account and paid nothing out.
+    QCOMPARE(s.received, Money::fromYuan(2));   // -8 + 10
     QCOMPARE(s.returned, Money::fromYuan(30));
     QCOMPARE(s.debt, Money::fromYuan(18));      // 40 - 30 and 8
     QCOMPARE(s.balance, Money());

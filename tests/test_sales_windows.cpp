@@ -203,7 +203,7 @@ void SalesWindowsTest::saleThroughPickersAndLineDialog()
                          [&](QWidget* d) {
                              auto* line = qobject_cast<LineDialog*>(d);
                              QVERIFY(line);
-                             line->priceField()->setText(QStringLiteral("abc"));   // as if pasted past the validator
+                             line->priceField()->setText(QStringLiteral("abc"));
                              QVERIFY(clickButton(line, QStringLiteral("确定")));
                              QVERIFY(line->isVisible());
                              line->priceField()->setText(QStringLiteral("1.5"));

@@ -15,6 +15,8 @@ private slots:
     void moneyFormat_data();
     void moneyFormat();
     void moneyArithmeticIsExact();
+    void quantityTimesPriceReadsTheTypedDecimal_data();
+    void quantityTimesPriceReadsTheTypedDecimal();
     void moneyFromDriverValues();
     void amountInWords_data();
     void amountInWords();
@@ -36,8 +38,10 @@ void ValuesTest::moneyParse_data()
     QTest::newRow("whole") << "12" << true << 120000LL;
     QTest::newRow("two decimals") << "12.34" << true << 123400LL;
     QTest::newRow("four decimals") << "0.1234" << true << 1234LL;
-    QTest::newRow("fifth decimal rounds up") << "0.12345" << true << 1235LL;
-    QTest::newRow("fifth decimal rounds down") << "0.12344" << true << 1234LL;
+    // Finer than an amount holds is refused, never rounded into another value.
+    QTest::newRow("fifth decimal") << "0.12345" << false << 0LL;
+    QTest::newRow("fifth decimal below half") << "0.12344" << false << 0LL;
+    QTest::newRow("trailing zeros past the fourth") << "0.123400" << true << 1234LL;
     QTest::newRow("negative") << "-3.5" << true << -35000LL;
     QTest::newRow("spaces and grouping") << " 1,234.50 " << true << 12345000LL;
     QTest::newRow("currency sign") << "￥8.00" << true << 80000LL;
@@ -101,6 +105,37 @@ void ValuesTest::moneyArithmeticIsExact()
     QCOMPARE(Money::fromDouble(-0.03125).units(), -313LL);
     QCOMPARE(Money::fromDouble(0.09375).units(), 938LL);
     QCOMPARE(Money::fromDouble(-0.09375).units(), -938LL);
+}
+
+void ValuesTest::quantityTimesPriceReadsTheTypedDecimal_data()
+{
+    // price, quantity as typed (read with toDouble as every field does), amount
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("amount");
+    // 0.3 is 0.29999999999999998... in binary: the half must still round up.
+    QTest::newRow("half after a binary fraction") << "1.0005" << "0.3" << "0.3002";
+    QTest::newRow("negative quantity rounds away") << "1.0005" << "-0.3" << "-0.3002";
+    QTest::newRow("negative price") << "-1.0005" << "0.3" << "-0.3002";
+    QTest::newRow("below half") << "1.0004" << "0.3" << "0.3001";
+    QTest::newRow("counter line") << "7.99" << "3" << "23.97";
+    QTest::newRow("many decimals") << "0.0001" << "0.123456" << "0";
+    QTest::newRow("half of the smallest unit") << "0.0001" << "0.5" << "0.0001";
+    QTest::newRow("large quantity") << "99999.9999" << "1000000" << "99999999900";
+    QTest::newRow("exponent as typed") << "2.5" << "1e3" << "2500";
+    QTest::newRow("zero") << "12.34" << "0" << "0";
+}
+
+void ValuesTest::quantityTimesPriceReadsTheTypedDecimal()
+{
+    QFETCH(QString, price);
+    QFETCH(QString, quantity);
+    QFETCH(QString, amount);
+    bool ok = false;
+    const double q = quantity.toDouble(&ok);
+    QVERIFY(ok);
+    QCOMPARE(Money::parse(price)->times(q), *Money::parse(amount));
+    QCOMPARE(Money::parse(price)->checkedTimes(q), Money::parse(amount));
 }
 
 void ValuesTest::moneyFromDriverValues()

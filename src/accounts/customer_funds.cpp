@@ -304,24 +304,25 @@ ListQuery refundRows(const QString& customerNo, const std::optional<DateRange>& 
 ListQuery statement(const QString& customerNo)
 {
     // Money columns hold ten-thousandths of a yuan; the labour fee whole
-    // yuan. A repair document repeats its fee on every row, so it is taken
-    // once per document. Rows taken off the credit balance (";;") moved no
-    // money and are not payments.
+    // yuan. Goods are what each line was charged, as stored. A repair
+    // document repeats its fee on every row, so it is taken once per
+    // document. Paid is money that changed hands, by the ledger's own
+    // reading of each row.
     const QString sql = QStringLiteral(
-        "SELECT OpDate, YiFu, ShiShou FROM ("
-        " SELECT riqi AS OpDate, 0.0 AS YiFu, 1.0 * shijijine AS ShiShou FROM khjiaofei_m"
-        "  WHERE kehubianhao = :k AND NOT (zhaiyao LIKE :settled AND zhaiyao LIKE :taken)"
-        " UNION ALL"
-        " SELECT riqi, 1.0 * xiaoshoudanjia * xiaoshoushuliang, 0.0 FROM xf"
-        "  WHERE kehubianhao = :k AND chanpinbianhao IS NOT NULL"
-        " UNION ALL"
-        " SELECT MIN(riqi), 10000.0 * MAX(weixiufei), 0.0 FROM xf"
-        "  WHERE kehubianhao = :k AND weixiufei > 0 GROUP BY luishuihao"
-        ") s WHERE YiFu > 0 OR ShiShou > 0");
-    return {sql,
-            {{"k", customerNo},
-             {"settled", QStringLiteral("单据号%")},
-             {"taken", QStringLiteral("%;;%")}}};
+                            "SELECT OpDate, YiFu, ShiShou FROM ("
+                            " SELECT riqi AS OpDate, 0.0 AS YiFu, 1.0 * shijijine AS ShiShou FROM khjiaofei_m"
+                            "  WHERE kehubianhao = :k AND %1"
+                            " UNION ALL"
+                            " SELECT riqi, 1.0 * xiaojijine, 0.0 FROM xf"
+                            "  WHERE kehubianhao = :k AND chanpinbianhao IS NOT NULL"
+                            " UNION ALL"
+                            " SELECT MIN(riqi), 10000.0 * MAX(weixiufei), 0.0 FROM xf"
+                            "  WHERE kehubianhao = :k AND weixiufei > 0 GROUP BY luishuihao"
+                            ") s WHERE YiFu > 0 OR ShiShou > 0")
+                            .arg(ledger::movesMoneySql(QStringLiteral("zhaiyao")));
+    Params p = ledger::kindParams();
+    p.insert(QStringLiteral("k"), customerNo);
+    return {sql, p};
 }
 
 QList<CustomerRef> statementCustomers(Database& db)

@@ -7,6 +7,7 @@
 #include "kit/grid.h"
 #include "kit/list_window.h"
 #include "kit/messages.h"
+#include "kit/number_field.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -18,7 +19,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -39,8 +39,7 @@ MoneyDialog::MoneyDialog(AppContext& ctx, const CustomerRef& customer, QWidget* 
     , staffName_(new QLineEdit(this))
 {
     amount_->setObjectName(QStringLiteral("amount"));
-    // Digits and the point only, as every amount field.
-    amount_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), amount_));
+    kit::numberField(amount_);
     date_->setObjectName(QStringLiteral("date"));
     date_->setCalendarPopup(true);
     date_->setDisplayFormat(LongDateFormat);

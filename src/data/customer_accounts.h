@@ -20,6 +20,13 @@ void offsetCustomerAccount(Database& db, const QString& customerNo);
 // customer that still hold money stay. Returns how many rows went.
 int clearZeroAccounts(Database& db);
 
+// Older databases may hold several account rows for one customer (two tills
+// that both found none and both inserted). Gives every row the customer kind,
+// merges each customer's rows into one (summed, netted, dropped when it comes
+// to (0, 0)) and adds the unique index that keeps it so. Nothing happens when
+// the index is there already. Returns whether it did the work.
+bool makeAccountsUnique(Database& db);
+
 struct Customer {
     QString number;
     QString name;

@@ -2,6 +2,8 @@
 
 #include "data/database.h"
 
+#include <QStringList>
+
 namespace ledger {
 
 Kind classify(const QString& zhaiyao)
@@ -23,6 +25,62 @@ Kind classify(const QString& zhaiyao)
     if (s == ReturnSummary)
         return Kind::CustomerReturn;
     return Kind::Other;
+}
+
+QString kindSql(const QString& z)
+{
+    // The branches and their order are classify()'s; TRIM stands for trimmed().
+    const QString t = QStringLiteral("TRIM(%1)").arg(z);
+    return QStringLiteral("(CASE WHEN %1 LIKE :kind_doc THEN "
+                          "(CASE WHEN %1 LIKE :kind_taken THEN %2 WHEN %1 LIKE :kind_credit THEN %3 "
+                          "WHEN %1 LIKE :kind_paid THEN %4 ELSE %8 END) "
+                          "WHEN %1 LIKE :kind_payment THEN %5 WHEN %1 LIKE :kind_refund THEN %6 "
+                          "WHEN %1 = :kind_return THEN %7 ELSE %8 END)")
+        .arg(t)
+        .arg(int(Kind::BalanceSettlement))
+        .arg(int(Kind::CreditSettlement))
+        .arg(int(Kind::CashSettlement))
+        .arg(int(Kind::Payment))
+        .arg(int(Kind::Refund))
+        .arg(int(Kind::CustomerReturn))
+        .arg(int(Kind::Other));
+}
+
+QVariantMap kindParams()
+{
+    return {{"kind_doc", QStringLiteral("单据号%")},
+            {"kind_taken", QStringLiteral("%;;%")},
+            {"kind_credit", QStringLiteral("%::欠款结算方式%")},
+            {"kind_paid", QStringLiteral("%::%")},
+            {"kind_payment", PaymentPrefix + QLatin1Char('%')},
+            {"kind_refund", RefundPrefix + QLatin1Char('%')},
+            {"kind_return", ReturnSummary}};
+}
+
+bool movesMoney(Kind kind)
+{
+    switch (kind) {
+    case Kind::CashSettlement:
+    case Kind::CreditSettlement:
+    case Kind::Payment:
+    case Kind::Refund:
+        return true;
+    case Kind::BalanceSettlement:
+    case Kind::CustomerReturn:
+    case Kind::Other:
+        return false;
+    }
+    return false;
+}
+
+QString movesMoneySql(const QString& z)
+{
+    QStringList kinds;
+    for (Kind k : {Kind::CashSettlement, Kind::CreditSettlement, Kind::BalanceSettlement, Kind::Payment, Kind::Refund,
+                   Kind::CustomerReturn, Kind::Other})
+        if (movesMoney(k))
+            kinds << QString::number(int(k));
+    return QStringLiteral("%1 IN (%2)").arg(kindSql(z), kinds.join(QStringLiteral(", ")));
 }
 
 QString settlementSummaryPrefix(const QString& documentNo)
@@ -74,27 +132,28 @@ Money accountNet(Database& db, const QString& customerNo)
 void moveAccount(Database& db, const QString& customerNo, Money delta)
 {
     Transaction tx(db);
-    const Params p{{"no", customerNo}, {"d", delta.toVariant()}, {"kind", CustomerKind}};
-    // Relative: two tills moving one account never overwrite each other.
-    const int n = db.exec(QStringLiteral("UPDATE zhuangwu SET jieyujine = jieyujine + :d, leibie = :kind "
-                                         "WHERE unitbianhao = :no"),
-                          p);
-    if (n == 0 && !delta.isZero()) {
+    const Params key{{"no", customerNo}, {"kind", CustomerKind}};
+    // One statement inserts the row or adds to it: the unique index makes two
+    // tills that both find no row add up instead of writing two rows.
+    if (!delta.isZero()) {
+        Params p = key;
+        p.insert(QStringLiteral("b"), (delta.isNegative() ? Money() : delta).toVariant());
+        p.insert(QStringLiteral("q"), (delta.isNegative() ? -delta : Money()).toVariant());
         db.exec(QStringLiteral("INSERT INTO zhuangwu (unitbianhao, jieyujine, quankuanjine, leibie) "
-                               "VALUES (:no, :b, :q, :kind)"),
-                {{"no", customerNo},
-                 {"b", (delta.isNegative() ? Money() : delta).toVariant()},
-                 {"q", (delta.isNegative() ? -delta : Money()).toVariant()},
-                 {"kind", CustomerKind}});
+                               "VALUES (:no, :b, :q, :kind) "
+                               "ON CONFLICT (unitbianhao, leibie) DO UPDATE SET "
+                               "jieyujine = zhuangwu.jieyujine + excluded.jieyujine, "
+                               "quankuanjine = zhuangwu.quankuanjine + excluded.quankuanjine"),
+                p);
     }
     // Net in one statement: both expressions read the row as it was.
     db.exec(QStringLiteral("UPDATE zhuangwu SET "
                            "jieyujine = CASE WHEN jieyujine - quankuanjine > 0 THEN jieyujine - quankuanjine ELSE 0 END, "
                            "quankuanjine = CASE WHEN jieyujine - quankuanjine < 0 THEN quankuanjine - jieyujine ELSE 0 END "
-                           "WHERE unitbianhao = :no"),
-            {{"no", customerNo}});
-    db.exec(QStringLiteral("DELETE FROM zhuangwu WHERE unitbianhao = :no AND jieyujine = 0 AND quankuanjine = 0"),
-            {{"no", customerNo}});
+                           "WHERE unitbianhao = :no AND leibie = :kind"),
+            key);
+    db.exec(QStringLiteral("DELETE FROM zhuangwu WHERE unitbianhao = :no AND leibie = :kind AND jieyujine = 0 AND quankuanjine = 0"),
+            key);
     tx.commit();
 }
 

@@ -3,6 +3,7 @@
 #include "data/money.h"
 
 #include <QString>
+#include <QVariantMap>
 
 class Database;
 
@@ -34,6 +35,20 @@ inline const QString CustomerKind = QStringLiteral("客户");
 // The kind of a ledger row, told by its summary text.
 Kind classify(const QString& zhaiyao);
 
+// classify() as an SQL expression over a summary column, for lists that
+// pick ledger rows by kind in the statement itself; it yields int(Kind).
+// Its patterns go in as the parameters kindParams() returns.
+QString kindSql(const QString& zhaiyaoColumn);
+QVariantMap kindParams();
+
+// Kinds whose amount is money that changed hands (settlements paid at the
+// counter, payments in, refunds out). A settlement taken off the credit
+// balance and a return credited to it moved none.
+bool movesMoney(Kind kind);
+// A condition on a summary column: the row's kind moves money. Takes
+// kindParams().
+QString movesMoneySql(const QString& zhaiyaoColumn);
+
 // The summary of a document's settlement row begins with this; deletion
 // matches it anchored, for the document's own customer only.
 QString settlementSummaryPrefix(const QString& documentNo);
@@ -44,8 +59,9 @@ QString settlementSummaryPrefix(const QString& documentNo);
 // fee), used by credit settlements only.
 Money accountEffect(Kind kind, Money amount, Money documentDue = Money());
 
-// Moves the customer's account by delta (relative, under the row's lock),
-// creates the row when missing, nets it and removes it when it reaches zero.
+// Moves the customer's account by delta in one insert-or-add statement (the
+// account row is unique per customer and kind), nets it and removes it when
+// it reaches zero.
 // Runs inside the caller's transaction (or one of its own).
 void moveAccount(Database& db, const QString& customerNo, Money delta);
 

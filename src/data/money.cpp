@@ -1,6 +1,7 @@
 #include "data/money.h"
 
 #include <QLocale>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -18,6 +19,60 @@ std::optional<qint64> roundedUnits(long double v)
     if (r >= limit || r < -limit)
         return std::nullopt;
     return qint64(r);
+}
+
+// units × quantity, with the quantity read as the shortest decimal that
+// gives back the same double: the number as it was typed ("0.3"), not its
+// binary neighbour (0.29999999999999998...), so that a half is a half.
+// Rounded half away from zero; nullopt when not finite or outside qint64.
+std::optional<qint64> timesDecimal(qint64 units, double quantity)
+{
+    if (!std::isfinite(quantity))
+        return std::nullopt;
+    char buf[64];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, quantity, std::chars_format::scientific);
+    if (ec != std::errc())
+        return std::nullopt;
+    // d[.ddd]e±xx
+    const char* p = buf;
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    __int128 digits = 0;
+    int count = 0;
+    for (; p < end && *p != 'e'; ++p)
+        if (*p != '.') {
+            digits = digits * 10 + (*p - '0');
+            ++count;
+        }
+    int exponent = 0;
+    if (p >= end || std::from_chars(p + (p[1] == '+' ? 2 : 1), end, exponent).ec != std::errc())
+        return std::nullopt;
+    int shift = exponent - (count - 1);   // quantity = ±digits × 10^shift
+    __int128 product = digits * units;    // < 10^17 × 2^63: fits
+    constexpr __int128 limit = std::numeric_limits<qint64>::max();
+    for (; shift > 0; --shift) {
+        product *= 10;
+        if (product > limit * 10 || product < -limit * 10)
+            return std::nullopt;
+    }
+    if (shift < 0) {
+        if (shift < -38)
+            return qint64(0);   // far below half a unit
+        __int128 divisor = 1;
+        for (int i = 0; i < -shift; ++i)
+            divisor *= 10;
+        const __int128 magnitude = product < 0 ? -product : product;
+        __int128 q = magnitude / divisor;
+        if ((magnitude % divisor) * 2 >= divisor)
+            ++q;
+        product = product < 0 ? -q : q;
+    }
+    if (negative)
+        product = -product;
+    if (product > limit || product < -limit - 1)
+        return std::nullopt;
+    return qint64(product);
 }
 
 // Values read for display that do not fit stop at the nearest end.
@@ -108,7 +163,6 @@ std::optional<Money> Money::parse(const QString& text)
     qint64 whole = 0;
     qint64 frac = 0;
     int fracDigits = 0;
-    bool roundUp = false;
     bool seenDigit = false;
     bool seenPoint = false;
     for (; i < s.size(); ++i) {
@@ -130,9 +184,8 @@ std::optional<Money> Money::parse(const QString& text)
         } else if (fracDigits < 4) {
             frac = frac * 10 + d;
             ++fracDigits;
-        } else if (fracDigits == 4) {
-            roundUp = d >= 5;
-            ++fracDigits;
+        } else if (d != 0) {
+            return std::nullopt; // finer than an amount holds: not silently rounded
         }
     }
     if (!seenDigit)
@@ -141,7 +194,7 @@ std::optional<Money> Money::parse(const QString& text)
         frac *= 10;
         ++fracDigits;
     }
-    qint64 units = whole * Scale + frac + (roundUp ? 1 : 0);
+    qint64 units = whole * Scale + frac;
     return Money(negative ? -units : units);
 }
 
@@ -156,7 +209,11 @@ Money Money::roundedToFen() const
 
 Money Money::times(double quantity) const
 {
-    return Money(roundHalfAway(static_cast<long double>(units_) * quantity));
+    if (const auto r = timesDecimal(units_, quantity))
+        return Money(*r);
+    if (std::isnan(quantity) || units_ == 0)
+        return Money();
+    return (quantity < 0) != (units_ < 0) ? Money(Min) : Money(Max);
 }
 
 std::optional<Money> Money::checkedAdd(Money a, Money b)
@@ -177,7 +234,7 @@ std::optional<Money> Money::checkedSub(Money a, Money b)
 
 std::optional<Money> Money::checkedTimes(double quantity) const
 {
-    const auto r = roundedUnits(static_cast<long double>(units_) * quantity);
+    const auto r = timesDecimal(units_, quantity);
     if (!r)
         return std::nullopt;
     return Money(*r);

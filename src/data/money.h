@@ -24,8 +24,10 @@ public:
     static Money fromDouble(double yuan);
     // Reads what a driver returns for a money column or aggregate; null is 0.
     static Money fromVariant(const QVariant& v);
-    // Plain decimal text as typed ("12", "-3.5", "0.1234", "1,234.50");
-    // digits past the fourth decimal are rounded. Empty or garbled text: nullopt.
+    // Plain decimal text as typed ("12", "-3.5", "0.1234", "1,234.50").
+    // Empty or garbled text, or a digit other than 0 past the fourth decimal
+    // (finer than an amount holds; rounding it would change what was typed):
+    // nullopt.
     static std::optional<Money> parse(const QString& text);
 
     constexpr qint64 units() const { return units_; }
@@ -37,8 +39,9 @@ public:
 
     // Rounded half away from zero to whole fen (two decimals).
     Money roundedToFen() const;
-    // Quantity times price, rounded half away from zero to a ten-thousandth;
-    // beyond what an amount holds it stops at the largest one.
+    // Quantity times price, the quantity taken as the decimal it was typed as
+    // (0.3, not the double nearest to it), rounded half away from zero to a
+    // ten-thousandth; beyond what an amount holds it stops at the largest one.
     Money times(double quantity) const;
 
     // Checked forms for amounts that are saved: nullopt when the result

@@ -94,7 +94,8 @@ std::vector<Table> buildTables()
                   idx("xf", {"chanpinbianhao"}), idx("xf", {"zhiyuanbianhao"})}});
     t.push_back({QStringLiteral("zhuangwu"),
                  {code("unitbianhao"), money("jieyujine", "0"), money("quankuanjine", "0"), text("leibie")},
-                 {idx("zhuangwu", {"unitbianhao"})}});
+                 // One account row per customer: moving an account inserts or adds against this.
+                 {idx("zhuangwu", {"unitbianhao", "leibie"}, true)}});
     t.push_back({QStringLiteral("khjiaofei_m"),
                  {code("kehubianhao"), date("riqi"), money("shijijine"), text("zhaiyao"), code("jingbanrenbianhao"),
                   code("pingzhenghao")},

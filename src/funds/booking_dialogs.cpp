@@ -5,6 +5,7 @@
 #include "data/text_ops.h"
 #include "funds/item_windows.h"
 #include "kit/messages.h"
+#include "kit/number_field.h"
 
 #include <QDateEdit>
 #include <QGridLayout>
@@ -14,7 +15,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 namespace funds {
@@ -145,6 +145,24 @@ QString proposeBookingNumber(AppContext& ctx, QWidget* parent)
 
 } // namespace
 
+// ---- after a save --------------------------------------------------------------
+
+// The booking is saved: the dialog closes first, so that whatever the lists
+// behind it do on reloading, confirming again can never book it twice.
+namespace {
+template <typename Dialog>
+void closeSaved(Dialog* d, const QString& number)
+{
+    d->accept();
+    try {
+        emit d->saved(number);
+    } catch (const DbError& e) {
+        msg::error(d, e.message());
+    }
+    msg::information(d, SavedMessage);
+}
+} // namespace
+
 // ---- amount ------------------------------------------------------------------
 
 AmountFields::AmountFields(QLineEdit* amount, QLineEdit* words, QObject* parent)
@@ -152,8 +170,7 @@ AmountFields::AmountFields(QLineEdit* amount, QLineEdit* words, QObject* parent)
     , amount_(amount)
     , words_(words)
 {
-    amount_->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,12}(\\.[0-9]{0,2})?")), amount_));
+    kit::numberField(amount_);
     amount_->installEventFilter(this);
     connect(amount_, &QLineEdit::textChanged, this, [this] { fillWords(); });
     fillWords();
@@ -310,9 +327,7 @@ bool BookingDialog::confirm()
         msg::error(this, e.message());
         return false;
     }
-    emit saved(saved_);
-    msg::information(this, SavedMessage);
-    accept();
+    closeSaved(this, saved_);
     return true;
 }
 
@@ -445,9 +460,7 @@ bool TransferDialog::confirm()
         msg::error(this, e.message());
         return false;
     }
-    emit saved(saved_);
-    msg::information(this, SavedMessage);
-    accept();
+    closeSaved(this, saved_);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "maintenance/upgrade.h"
 
 #include "data/app_log.h"
+#include "data/customer_accounts.h"
 #include "data/database.h"
 #include "data/permissions.h"
 #include "data/product_costs.h"
@@ -190,6 +191,8 @@ Outcome upgradeUnlogged(Database& db, const UpgradeLog& shown)
             u.addMissingColumns(*t);
         }
         u.reconcileDiscountColumns();
+        // Duplicate account rows are merged before their unique index goes on.
+        accounts::makeAccountsUnique(db);
         for (const schema::Table* t : all) {
             Transaction tx(db);
             u.createMissingIndexes(*t);

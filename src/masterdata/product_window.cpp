@@ -1,6 +1,7 @@
 #include "masterdata/product_window.h"
 
 #include "kit/messages.h"
+#include "kit/number_field.h"
 #include "data/database.h"
 #include "data/money.h"
 #include "kit/pinyin.h"
@@ -45,7 +46,7 @@ QString choosePicture(QWidget* parent)
     return QFileDialog::getOpenFileName(parent);
 }
 
-// Amount and level fields take digits and the point only.
+// The recorded prices' cells take digits and the point only.
 QValidator* numberValidator(QObject* parent)
 {
     return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), parent);
@@ -483,7 +484,7 @@ ProductWindow::ProductWindow(Database& db, const QString& dataDir, Mode mode, co
                           isNew ? QStringLiteral("商品提成：") : QStringLiteral("产品提成:"));
     memo_ = addLine(form_, QStringLiteral("beizhu"), QStringLiteral("备注："), QStringLiteral("（100字以内）"));
     for (QLineEdit* e : {top_, bottom_, purchasePrice_, referencePrice_, discount_, commission_})
-        e->setValidator(numberValidator(e));
+        kit::numberField(e);
     // The purchase price and the commission are kept but not shown.
     form_->setRowVisible(purchasePrice_, false);
     form_->setRowVisible(commission_, false);

@@ -36,6 +36,8 @@ Result<Money> readMoney(const QString& label, const QString& text)
     const auto m = Money::parse(t);
     if (!m)
         return Result<Money>::failure(notANumber(label, t));
+    if (m->isNegative())
+        return Result<Money>::failure(QStringLiteral("%1不能小于0").arg(label));
     if (!bounds::amountInRange(*m))
         return Result<Money>::failure(bounds::amountOutOfRangeFor(label));
     return *m;
@@ -51,6 +53,8 @@ Result<double> readRate(const QString& label, const QString& text)
     const double v = QLocale::c().toDouble(t, &ok);
     if (!ok || !std::isfinite(v))
         return Result<double>::failure(notANumber(label, t));
+    if (v < 0)
+        return Result<double>::failure(QStringLiteral("%1不能小于0").arg(label));
     return v;
 }
 

@@ -520,6 +520,27 @@ void PosWindow::discountAll()
     toBarcode();
 }
 
+namespace {
+FormPrinter& formPrinterSlot()
+{
+    static FormPrinter printer;
+    return printer;
+}
+} // namespace
+
+void setFormPrinter(FormPrinter printer)
+{
+    formPrinterSlot() = std::move(printer);
+}
+
+Outcome printForm(const kit::Report& form, const QString& layoutDir)
+{
+    if (formPrinterSlot())
+        return formPrinterSlot()(form, layoutDir);
+    QPrinter paper; // the default printer, no dialog
+    return kit::printReport(form, layoutDir, paper);
+}
+
 void PosWindow::checkoutNow()
 {
     if (draft_.isEmpty()) {
@@ -544,26 +565,20 @@ void PosWindow::checkoutNow()
             msg::error(&dlg, sale.message());
             return false;
         }
+        // Saved. The draft goes before anything that can still fail, so that
+        // no key can save this sale a second time; what fails from here on is
+        // a printing problem, and the reprint key prints the sale again.
+        draft_.clear();
         group_ = sale->group;
+        lastSale_ = SavedSale{*sale, req, due};
         if (!sale->number.isEmpty())
             number_->setText(sale->number);
+        refresh();
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        const PrintSettings settings = loadPrintSettings(ctx_.dataDir);
-        Outcome printed = Outcome::success();
-        if (settings.printPos && settings.printAsInvoice) {
-            kit::MemoryTable table;
-            const kit::Report form = invoiceReport(ctx_.dm.db(), *sale, req.practiceMode ? PracticeNumber : sale->number,
-                                                   ctx_.dm.login().UserName, table);
-            QPrinter paper; // the default printer, no dialog
-            printed = kit::printReport(form, QDir(ctx_.dataDir).filePath(QStringLiteral("rm")), paper);
-        } else {
-            printed = printer_.print(settings, receiptOf(*sale, req, due, columns()), !req.practiceMode);
-        }
+        const Outcome printed = printSale(*lastSale_, loadPrintSettings(ctx_.dataDir), false);
         QApplication::restoreOverrideCursor();
         if (!printed)
             msg::warning(&dlg, PrintErrorPrefix + printed.message());
-        draft_.clear();
-        refresh();
         showNumber();
         return true;
     };
@@ -571,10 +586,38 @@ void PosWindow::checkoutNow()
     toBarcode();
 }
 
+Outcome PosWindow::printSale(const SavedSale& s, const PrintSettings& settings, bool again)
+{
+    // Nothing may escape from here: the sale is saved whatever happens.
+    try {
+        if (settings.printAsInvoice && (settings.printPos || again)) {
+            kit::MemoryTable table;
+            const kit::Report form = invoiceReport(ctx_.dm.db(), s.sale,
+                                                   s.request.practiceMode ? PracticeNumber : s.sale.number,
+                                                   ctx_.dm.login().UserName, table);
+            return printForm(form, QDir(ctx_.dataDir).filePath(QStringLiteral("rm")));
+        }
+        // Again: built anew from the saved sale (the receipt of an earlier
+        // sale may be the last one built), without the drawer kick.
+        PrintSettings now = settings;
+        now.printPos = now.printPos || again;
+        return printer_.print(now, receiptOf(s.sale, s.request, s.dueText, columns()), !again && !s.request.practiceMode);
+    } catch (const DbError& e) {
+        return Outcome::failure(e.message());
+    } catch (const std::exception& e) {
+        return Outcome::failure(QString::fromLocal8Bit(e.what()));
+    }
+}
+
 void PosWindow::reprint()
 {
+    const PrintSettings settings = loadPrintSettings(ctx_.dataDir);
+    Outcome o = Outcome::failure(NothingToReprintMessage);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const Outcome o = printer_.reprint(loadPrintSettings(ctx_.dataDir));
+    if (lastSale_)
+        o = printSale(*lastSale_, settings, true);
+    else if (!settings.printAsInvoice)
+        o = printer_.reprint(settings);
     QApplication::restoreOverrideCursor();
     if (!o)
         msg::warning(this, PrintErrorPrefix + o.message());

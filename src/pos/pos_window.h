@@ -10,12 +10,24 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <functional>
+#include <optional>
+
 struct AppContext;
 class QLabel;
 class QLineEdit;
 class QTableWidget;
+namespace kit {
+struct Report;
+}
 
 namespace pos {
+
+// Prints the invoice form ("打印成单据样式") of a sale; by default on the
+// default printer. Tests put their own in (an empty one puts it back).
+using FormPrinter = std::function<Outcome(const kit::Report& form, const QString& layoutDir)>;
+void setFormPrinter(FormPrinter printer);
+Outcome printForm(const kit::Report& form, const QString& layoutDir);
 
 // The counter-sale terminal.
 class PosWindow : public QDialog {
@@ -58,6 +70,15 @@ private:
     void updateSearch();
     void placeSearch();
     QList<ReceiptColumn> columns();
+    // The last sale saved, so that the reprint key can print its form again.
+    struct SavedSale {
+        CheckoutResult sale;
+        CheckoutRequest request;
+        QString dueText;
+    };
+    // Prints a saved sale (again: the reprint key). Never throws: whatever
+    // fails comes back as the printing problem's text.
+    Outcome printSale(const SavedSale& s, const PrintSettings& settings, bool again);
 
     AppContext& ctx_;
     PosDraft draft_;
@@ -66,6 +87,7 @@ private:
     QList<ReceiptColumn> columns_;
     bool reloadColumns_ = true;
     QString staffNo_;
+    std::optional<SavedSale> lastSale_;
 
     QLineEdit* barcode_;
     QLineEdit* fuzzy_;

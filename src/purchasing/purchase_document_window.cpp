@@ -3,6 +3,7 @@
 #include "workbench/app_context.h"
 #include "kit/document_cancel.h"
 #include "kit/messages.h"
+#include "kit/number_field.h"
 #include "data/data_module.h"
 
 #include <QAction>
@@ -17,7 +18,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -93,7 +93,8 @@ private:
 
 namespace {
 
-// Cell editors that take only what the cell can hold.
+// Cell editors take the text as typed; a cell that cannot hold it keeps its
+// value and the grid says why.
 class LineDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -102,24 +103,24 @@ public:
     {
         auto* e = new QLineEdit(parent);
         e->setFrame(false);
-        QString pattern;
-        switch (index.column()) {
-        case Col::Quantity:
-            pattern = QStringLiteral("-?\\d{0,9}");
-            break;
-        case Col::Price:
-            pattern = QStringLiteral("\\d{0,12}(\\.\\d{0,4})?");
-            break;
-        case Col::Expiry:
-            pattern = QStringLiteral("[0-9-]{0,10}");
+        kit::numberField(e);
+        if (index.column() == Col::Expiry)
             e->setPlaceholderText(QStringLiteral("yyyy-mm-dd"));
-            break;
-        default:
-            break;
-        }
-        if (!pattern.isEmpty())
-            e->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), e));
         return e;
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        if (model->setData(index, static_cast<QLineEdit*>(editor)->text(), Qt::EditRole))
+            return;
+        const QString message = index.column() == Col::Quantity ? LineQuantityMessage
+                                : index.column() == Col::Price  ? LinePriceMessage
+                                                                : LineExpiryMessage;
+        // After the editor has closed: a box shown from inside the commit
+        // would take the focus and commit the same text again.
+        QWidget* view = qobject_cast<QWidget*>(parent());
+        QMetaObject::invokeMethod(
+            view, [view, message] { msg::information(view, message); }, Qt::QueuedConnection);
     }
 };
 

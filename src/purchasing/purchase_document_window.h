@@ -15,13 +15,19 @@ class QLineEdit;
 class QPushButton;
 class QTableView;
 
-// The purchase document "产品进货：": lines edited in memory, written in one
-// go by 确定. While it is open the product list is its product picker.
 namespace purchasing {
+
+// A cell of the purchase grid that cannot take what was typed keeps its
+// value and says so.
+inline const QString LineQuantityMessage = QStringLiteral("数量必须是整数，请重新输入！");
+inline const QString LinePriceMessage = QStringLiteral("进价必须是不小于0的数字，请重新输入！");
+inline const QString LineExpiryMessage = QStringLiteral("保质期请按年-月-日输入，例如2024-03-05！");
 
 class PurchaseLinesGrid;
 class PurchaseLinesFooter;
 
+// The purchase document "产品进货：": lines edited in memory, written in one
+// go by 确定. While it is open the product list is its product picker.
 class PurchaseDocumentWindow : public QDialog, public documents::OpenDocument {
     Q_OBJECT
 public:

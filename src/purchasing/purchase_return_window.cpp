@@ -4,6 +4,7 @@
 #include "data/amount_bounds.h"
 #include "kit/document_cancel.h"
 #include "kit/messages.h"
+#include "kit/number_field.h"
 #include "data/data_module.h"
 #include "purchasing/purchasing.h"
 
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 namespace purchasing {
@@ -63,9 +63,8 @@ PurchaseReturnWindow::PurchaseReturnWindow(AppContext& ctx, const QString& produ
     date_->setDisplayFormat(QStringLiteral("yyyy年M月d日"));
     price_->setObjectName(QStringLiteral("price"));
     quantity_->setObjectName(QStringLiteral("quantity"));
-    // Digits and the point only, as every amount field.
     for (QLineEdit* e : {price_, quantity_})
-        e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), e));
+        kit::numberField(e);
     for (QWidget* w : {static_cast<QWidget*>(barcode_), static_cast<QWidget*>(date_), static_cast<QWidget*>(price_),
                        static_cast<QWidget*>(quantity_)})
         w->installEventFilter(this);

@@ -79,11 +79,11 @@ Result<QString> saveCustomerReturn(DataModule& dm, const CustomerReturn& in)
         const QString number = dm.NewDateBillNo(QStringLiteral("luishuihao"), QStringLiteral("xf"), ReturnNumberPrefix);
         const QString customer = in.customerNo.trimmed();
         db.exec(QStringLiteral("INSERT INTO xf (luishuihao, riqi, chanpinbianhao, kehubianhao, zhiyuanbianhao, beizhu, "
-                               "xiaoshoudanjia, xiaoshoushuliang, AvgPrice) "
-                               "VALUES (:no, :riqi, :cp, :kh, :zy, :bz, :price, :q, :cost)"),
+                               "xiaoshoudanjia, xiaoshoushuliang, xiaojijine, AvgPrice) "
+                               "VALUES (:no, :riqi, :cp, :kh, :zy, :bz, :price, :q, :amount, :cost)"),
                 {{"no", number}, {"riqi", Dialect::date(date)}, {"cp", in.productNo.trimmed()}, {"kh", customer},
                  {"zy", in.staffNo.trimmed()}, {"bz", ReturnRemark}, {"price", price->toVariant()},
-                 {"q", -*quantity}, {"cost", cost.toVariant()}});
+                 {"q", -*quantity}, {"amount", (-amount).toVariant()}, {"cost", cost.toVariant()}});
         const Money ledgerAmount = -amount;
         db.exec(QStringLiteral("INSERT INTO khjiaofei_m (kehubianhao, riqi, shijijine, zhaiyao, jingbanrenbianhao, pingzhenghao) "
                                "VALUES (:kh, :riqi, :amount, :zy, :staff, :pz)"),

@@ -4,6 +4,7 @@
 #include "data/amount_bounds.h"
 #include "data/data_module.h"
 #include "kit/messages.h"
+#include "kit/number_field.h"
 #include "purchasing/purchasing.h"
 #include "sales/customer_chooser_window.h"
 #include "sales/customer_return.h"
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 namespace sales {
@@ -82,7 +82,7 @@ CustomerReturnWindow::CustomerReturnWindow(AppContext& ctx, QWidget* parent)
     price_->setObjectName(QStringLiteral("price"));
     quantity_->setObjectName(QStringLiteral("quantity"));
     for (QLineEdit* e : {price_, quantity_})
-        e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), e));
+        kit::numberField(e);
     for (QWidget* w : {static_cast<QWidget*>(barcode_), static_cast<QWidget*>(date_), static_cast<QWidget*>(price_),
                        static_cast<QWidget*>(quantity_)})
         w->installEventFilter(this);

@@ -3,6 +3,7 @@
 #include "workbench/app_context.h"
 #include "data/data_module.h"
 #include "kit/messages.h"
+#include "kit/number_field.h"
 #include "masterdata/product_list_window.h"
 
 #include <QFormLayout>
@@ -12,7 +13,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -56,15 +56,14 @@ LineDialog::LineDialog(AppContext& ctx, Draft& draft, const LineProduct& product
     form->addRow(QString(), stock_);
     price_ = new QLineEdit(product.referencePrice.toPlainString(), entry);
     price_->setObjectName(QStringLiteral("price"));
-    price_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,9}(\\.\\d{0,4})?")), price_));
+    kit::numberField(price_);
     auto* priceRow = new QHBoxLayout;
     priceRow->addWidget(price_, 1);
     priceRow->addWidget(new QLabel(QStringLiteral("（元）"), entry));
     form->addRow(QStringLiteral("单价："), priceRow);
     quantity_ = new QLineEdit(QStringLiteral("1"), entry);
     quantity_->setObjectName(QStringLiteral("quantity"));
-    quantity_->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,7}(\\.\\d{0,6})?")), quantity_));
+    kit::numberField(quantity_);
     form->addRow(QStringLiteral("数量："), quantity_);
     auto* buttons = new QHBoxLayout;
     auto* ok = button(QStringLiteral("确定"), entry);

@@ -3,6 +3,7 @@
 #include "workbench/app_context.h"
 #include "data/data_module.h"
 #include "kit/messages.h"
+#include "kit/number_field.h"
 #include "sales/customer_chooser_window.h"
 #include "sales/line_dialog_window.h"
 #include "sales/settlement_window.h"
@@ -21,7 +22,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -234,8 +234,8 @@ void SalesDocumentWindow::buildRepairPage(QWidget* page)
     labourFee_ = new QLineEdit(QStringLiteral("0"), page);
     labourFee_->setObjectName(QStringLiteral("labourFee"));
     labourFee_->setMaximumWidth(240);
-    // Whole yuan: the field takes digits only (also when pasted into).
-    labourFee_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,9}")), labourFee_));
+    // Whole yuan; confirming refuses anything else with the fee's message.
+    kit::numberField(labourFee_);
     repairItem_ = new RepairItemBox(ctx_.dm.db(), page);
     repairItem_->setObjectName(QStringLiteral("repairItem"));
     repairRemark_ = new QLineEdit(page);

@@ -1,5 +1,6 @@
 #include "sales/sales_lists.h"
 
+#include "data/customer_ledger.h"
 #include "data/dialect.h"
 
 namespace sales {
@@ -20,6 +21,10 @@ Params withRange(Params p, const std::optional<DateRange>& range)
     return p;
 }
 
+// What a line was charged, as saved with it. Returns saved before they
+// kept their amount fall back to price × quantity.
+const QString LineAmount = QStringLiteral("COALESCE(xf.xiaojijine, xf.xiaoshoudanjia * xf.xiaoshoushuliang)");
+
 // One row per document, summed over its rows by number; the head values
 // are the same on every row of a settled document. The one GROUP BY reads
 // the lines along the number's index, so ordered by number the first
@@ -30,12 +35,12 @@ QString documentStatement(const QString& rowCondition)
     return QStringLiteral(
                "SELECT xf.luishuihao AS 流水号, MAX(xf.riqi) AS 日期, MAX(xf.kehubianhao) AS 编号, "
                "MAX(khinfo.客户名称) AS 客户名称, SUM(xf.xiaoshoushuliang) AS 总数量, "
-               "SUM(xf.xiaoshoudanjia * xf.xiaoshoushuliang) AS 总金额, MAX(xf.bdss) AS 本单实收金额, "
+               "SUM(%2) AS 总金额, MAX(xf.bdss) AS 本单实收金额, "
                "MAX(zyinfo.姓名) AS 经办职员, MAX(xf.beizhu) AS 备注, MAX(xf.weixiufei) AS 维修工时费, "
                "MAX(xf.weixiuxiangmu) AS 维修项目, MAX(xf.weixiubeizhu) AS 维修备注 "
                "FROM xf LEFT JOIN khinfo ON khinfo.编号 = xf.kehubianhao LEFT JOIN zyinfo ON zyinfo.编号 = xf.zhiyuanbianhao "
                "WHERE %1 GROUP BY xf.luishuihao")
-        .arg(rowCondition);
+        .arg(rowCondition, LineAmount);
 }
 
 Money sumOf(Database& db, const QString& sql, const Params& params)
@@ -65,10 +70,10 @@ ListQuery customerReturns(const std::optional<DateRange>& range, const QString& 
         "SELECT spinfo.bianhao AS 产品编号, spinfo.tiaoxingma AS 条形码, spinfo.xinghao AS 型号, spinfo.guige AS 规格, "
         "spinfo.miaoshu AS 描述, xf.kehubianhao AS 编号, xf.luishuihao AS 流水号, xf.riqi AS 日期, "
         "khinfo.客户名称 AS 客户名称, spinfo.mingcheng AS 产品名称, xf.xiaoshoudanjia AS 退货单价, "
-        "0 - xf.xiaoshoushuliang AS 退货数量, 0 - xf.xiaoshoudanjia * xf.xiaoshoushuliang AS 退货金额, "
+        "0 - xf.xiaoshoushuliang AS 退货数量, 0 - %1 AS 退货金额, "
         "zyinfo.姓名 AS 经办职员, xf.beizhu AS 备注 "
         "FROM xf LEFT JOIN khinfo ON khinfo.编号 = xf.kehubianhao LEFT JOIN spinfo ON spinfo.bianhao = xf.chanpinbianhao "
-        "LEFT JOIN zyinfo ON zyinfo.编号 = xf.zhiyuanbianhao WHERE xf.xiaoshoushuliang < 0");
+        "LEFT JOIN zyinfo ON zyinfo.编号 = xf.zhiyuanbianhao WHERE xf.xiaoshoushuliang < 0").arg(LineAmount);
     Params p;
     if (!customerName.isEmpty()) {
         sql += QStringLiteral(" AND khinfo.客户名称 = :khmc");
@@ -106,7 +111,7 @@ ListQuery salesDetails(bool returns, const std::optional<DateRange>& range, cons
                       "FROM xf LEFT JOIN khinfo ON khinfo.编号 = xf.kehubianhao "
                       "LEFT JOIN spinfo ON spinfo.bianhao = xf.chanpinbianhao "
                       "LEFT JOIN zyinfo ON zyinfo.编号 = xf.zhiyuanbianhao WHERE xf.xiaoshoushuliang %2 0")
-                      .arg(returns ? QStringLiteral("xf.xiaoshoudanjia * xf.xiaoshoushuliang AS 总金额")
+                      .arg(returns ? LineAmount + QStringLiteral(" AS 总金额")
                                    : QStringLiteral("xf.bdss AS 本单实收金额"),
                            returns ? QStringLiteral("<") : QStringLiteral(">"));
     Params p;
@@ -142,17 +147,22 @@ MoneySummary moneySummary(Database& db, const DateRange& range)
 {
     const Params p = withRange({}, range);
     MoneySummary s;
-    s.due = sumOf(db, QStringLiteral("SELECT SUM(xf.xiaoshoudanjia * xf.xiaoshoushuliang) FROM xf "
-                                     "WHERE xf.riqi BETWEEN :begindate AND :enddate"),
-                  p);
-    s.received = sumOf(db, QStringLiteral("SELECT SUM(shijijine) FROM khjiaofei_m WHERE riqi BETWEEN :begindate AND :enddate"), p);
+    s.due = sumOf(db, QStringLiteral("SELECT SUM(%1) FROM xf WHERE xf.riqi BETWEEN :begindate AND :enddate").arg(LineAmount), p);
+    // Money that changed hands, by the ledger's own reading of each row: a
+    // settlement off the credit balance was received once, as a payment.
+    Params received = ledger::kindParams();
+    received.insert(p);
+    s.received = sumOf(db, QStringLiteral("SELECT SUM(shijijine) FROM khjiaofei_m WHERE riqi BETWEEN :begindate AND :enddate AND %1")
+                               .arg(ledger::movesMoneySql(QStringLiteral("zhaiyao"))),
+                       received);
     // A negative balance counts as debt, as every account list shows it.
     s.debt = sumOf(db, QStringLiteral("SELECT SUM(CASE WHEN jieyujine >= 0 THEN quankuanjine "
                                       "ELSE quankuanjine - jieyujine END) FROM zhuangwu"),
                    {});
     s.balance = sumOf(db, QStringLiteral("SELECT SUM(CASE WHEN jieyujine >= 0 THEN jieyujine ELSE 0 END) FROM zhuangwu"), {});
-    s.returned = -sumOf(db, QStringLiteral("SELECT SUM(xf.xiaoshoudanjia * xf.xiaoshoushuliang) FROM xf "
-                                           "WHERE xf.xiaoshoushuliang < 0 AND xf.riqi BETWEEN :begindate AND :enddate"),
+    s.returned = -sumOf(db, QStringLiteral("SELECT SUM(%1) FROM xf "
+                                           "WHERE xf.xiaoshoushuliang < 0 AND xf.riqi BETWEEN :begindate AND :enddate")
+                                .arg(LineAmount),
                         p);
     return s;
 }

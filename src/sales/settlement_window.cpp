@@ -2,6 +2,7 @@
 
 #include "data/data_module.h"
 #include "kit/messages.h"
+#include "kit/number_field.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -11,18 +12,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 namespace sales {
 
 namespace {
-
-QValidator* amountValidator(QObject* parent)
-{
-    // Digits and one point: also what a paste may bring in.
-    return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,9}(\\.\\d{0,4})?")), parent);
-}
 
 QLabel* titlePanel(const QString& text, QWidget* parent)
 {
@@ -79,7 +73,7 @@ SettlementDialog::SettlementDialog(DataModule& dm, const Draft& draft, QWidget* 
         row->setContentsMargins(0, 0, 0, 0);
         auto* caption = new QLabel(i == 2 ? QStringLiteral("本次付款：") : names[i] + QStringLiteral("："), rows_[i]);
         fields_[i] = new QLineEdit(rows_[i]);
-        fields_[i]->setValidator(amountValidator(fields_[i]));
+        kit::numberField(fields_[i]);
         fields_[i]->setAccessibleName(names[i]);
         caption->setBuddy(fields_[i]);
         row->addWidget(caption);

@@ -1,8 +1,9 @@
 #include "shop/first_start.h"
 
-#include "shop/company.h"
+#include "data/customer_accounts.h"
 #include "data/data_module.h"
 #include "data/schema.h"
+#include "shop/company.h"
 
 namespace firststart {
 
@@ -27,6 +28,9 @@ Report ensureRecords(DataModule& dm)
     Database& db = dm.db();
     Report report;
     Transaction tx(db);
+    // A database that predates the one-row-per-customer index gets it here.
+    if (accounts::makeAccountsUnique(db))
+        report.added << QStringLiteral("合并了重复的客户帐户");
     if (dm.ClearZeroAccounts() > 0)
         report.added << QStringLiteral("清除了余额为零的客户帐户");
 
