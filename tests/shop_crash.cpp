@@ -43,12 +43,7 @@ int child(const QString& target, Kind kind, quint32 seedValue, const QString& lo
     std::fputs("ready\n", stdout);
     std::fflush(stdout);
     for (;;) {
-        QList<Kind> kinds;
-        if (const auto c = creatorOf(kind)) {
-            if (const auto cc = creatorOf(*c))
-                kinds << *cc;
-            kinds << *c;
-        }
+        QList<Kind> kinds = makersOf(kind);
         kinds << kind;
         for (Kind k : kinds) {
             const Applied a = run(dm, shop, randomStep(rng, k), Day);

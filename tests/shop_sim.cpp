@@ -11,6 +11,7 @@
 #include "sales/customer_return.h"
 #include "sales/sales_deletion.h"
 #include "sales/sales_document.h"
+#include "stocktake/stocktake.h"
 
 #include <QDir>
 #include <QFile>
@@ -369,6 +370,67 @@ Applied runStep(DataModule& dm, const Shop& shop, const Step& s, const QDate& da
         fromOutcome(funds::deleteBooking(db, a.target));
         break;
     }
+    case Kind::StartStocktake: {
+        stocktake::StartRequest req;
+        const int scope = int(r[0] % 3);
+        req.scope = stocktake::Scope(scope);
+        if (req.scope == stocktake::Scope::Category) {
+            req.category = r[1] % 2 ? QStringLiteral("LB01") : QStringLiteral("LB02");
+            if (r[2] % 20 == 0) {
+                req.category = QStringLiteral("LB99");
+                a.badInput = true;
+            }
+            for (const QString& p : shop.categoryProducts.value(req.category))
+                a.lines << Line{p, 0, Money(), Money()};
+        } else if (req.scope == stocktake::Scope::All) {
+            for (const QString& p : shop.products)
+                a.lines << Line{p, 0, Money(), Money()};
+        }
+        fromResult(stocktake::start(dm, req));
+        break;
+    }
+    case Kind::CountStocktake: {
+        // Mostly open ones; now and then a posted one, which must be refused.
+        const bool any = r[0] % 8 == 0;
+        const Target t = chooseTarget(db, any ? QStringLiteral("SELECT pdbh FROM pandian ORDER BY pdbh")
+                                              : QStringLiteral("SELECT pdbh FROM pandian WHERE zhuangtai = :s ORDER BY pdbh"),
+                                      {{"s", stocktake::OpenStatus}}, r[1], r[2], QStringLiteral("PD991231999999"));
+        a.target = t.number;
+        a.badInput = t.bogus;
+        const QString product = pick(shop.products, r[3]);
+        double delta = 1; // a scan
+        switch (r[4] % 10) {
+        case 6:
+        case 7: delta = 1 + (r[5] % 6); break;           // a quantity typed
+        case 8: delta = -double(1 + (r[5] % 3)); break;  // a correction, maybe below 0
+        case 9: delta = 0.5; break;
+        default: break;
+        }
+        a.addToScope = r[6] % 2 == 0;
+        a.lines << Line{product, delta, Money(), Money()};
+        const Result<stocktake::Counted> res = stocktake::count(db, a.target, product, delta, a.addToScope);
+        a.ok = res.ok();
+        a.message = res.message();
+        break;
+    }
+    case Kind::PostStocktake: {
+        const Target t = chooseTarget(db, QStringLiteral("SELECT pdbh FROM pandian WHERE zhuangtai = :s ORDER BY pdbh"),
+                                      {{"s", stocktake::OpenStatus}}, r[0], r[1], QStringLiteral("PD991231999999"));
+        a.target = t.number;
+        a.badInput = t.bogus;
+        const Result<int> res = stocktake::post(dm, a.target);
+        a.ok = res.ok();
+        a.message = res.message();
+        break;
+    }
+    case Kind::DeleteStocktake: {
+        const Target t = chooseTarget(db, QStringLiteral("SELECT pdbh FROM pandian ORDER BY pdbh"), {}, r[0], r[1],
+                                      QStringLiteral("PD991231999999"));
+        a.target = t.number;
+        a.badInput = t.bogus;
+        fromOutcome(stocktake::remove(db, a.target));
+        break;
+    }
     case Kind::Count:
         break;
     }
@@ -396,7 +458,8 @@ QString kindName(Kind k)
                                   "Sale",       "Repair",               "CustomerReturn",     "DeleteSale",
                                   "DeleteCustomerReturn", "Payment",    "DeletePayment",      "Refund",
                                   "DeleteRefund", "PosSale",            "PosReturn",          "PracticeSale",
-                                  "Booking",    "Transfer",             "DeleteBooking"};
+                                  "Booking",    "Transfer",             "DeleteBooking",      "StartStocktake",
+                                  "CountStocktake", "PostStocktake",    "DeleteStocktake"};
     return QString::fromLatin1(names[int(k)]);
 }
 
@@ -412,7 +475,7 @@ Step randomStep(std::mt19937& rng, Kind kind)
 Step randomStep(std::mt19937& rng)
 {
     // Saves more often than deletions so that there is something to delete.
-    static const int weights[] = {6, 3, 3, 2, 8, 4, 3, 3, 2, 4, 2, 4, 2, 5, 3, 2, 4, 3, 2};
+    static const int weights[] = {6, 3, 3, 2, 8, 4, 3, 3, 2, 4, 2, 4, 2, 5, 3, 2, 4, 3, 2, 2, 6, 2, 1};
     static_assert(std::size(weights) == std::size_t(Kind::Count));
     std::discrete_distribution<int> d(std::begin(weights), std::end(weights));
     return randomStep(rng, Kind(d(rng)));
@@ -467,6 +530,11 @@ Shop seed(DataModule& dm, const QDate& day)
             db.exec(QStringLiteral("INSERT INTO khinfo (编号, 客户名称) VALUES (:no, :name)"),
                     {{"no", customerNo(i)}, {"name", QStringLiteral("客户%1").arg(i + 1)}});
         db.exec(QStringLiteral("INSERT INTO zyinfo (编号, 姓名) VALUES (:no, :name)"), {{"no", StaffNo}, {"name", StaffName}});
+        db.exec(QStringLiteral("INSERT INTO sptype (CataID, ParentID, CataName) VALUES ('LB01', '', '笔')"));
+        db.exec(QStringLiteral("INSERT INTO sptype (CataID, ParentID, CataName) VALUES ('LB02', 'LB01', '钢笔')"));
+        for (int i = 0; i < 4; ++i)
+            db.exec(QStringLiteral("UPDATE spinfo SET pbianhao = :c WHERE bianhao = :no"),
+                    {{"c", i < 2 ? QStringLiteral("LB01") : QStringLiteral("LB02")}, {"no", productNo(i)}});
         tx.commit();
     }
     for (const QString& name : {QStringLiteral("现金"), QStringLiteral("银行"), QStringLiteral("微信")})
@@ -493,6 +561,8 @@ Shop load(DataModule& dm, const QDate& day)
     }
     for (int i = 0; i < CustomerCount; ++i)
         shop.customers << customerNo(i);
+    shop.categoryProducts[QStringLiteral("LB01")] = shop.products.mid(0, 4);
+    shop.categoryProducts[QStringLiteral("LB02")] = shop.products.mid(2, 2);
     shop.walkIn = dm.login().DefaultCustomerNo;
     shop.staffNo = StaffNo;
     shop.staffName = StaffName;
@@ -531,20 +601,36 @@ Applied run(DataModule& dm, const Shop& shop, const Step& step, const QDate& day
 QStringList checkInvariants(Database& db, const Shop& shop)
 {
     QStringList out;
-    const QString purchase = purchasing::PurchaseKind;
     const QString ret = purchasing::ReturnKind;
 
     // Stock: the starting stock plus every movement.
     out << problems(db, QStringLiteral("stock differs from its movements"),
                     QStringLiteral("SELECT s.bianhao, s.kucun, "
-                                   "(SELECT COALESCE(SUM(CASE WHEN i.leibei = :in THEN i.shuliang ELSE 0 - i.shuliang END), 0) "
-                                   " FROM inout i WHERE i.cpbh = s.bianhao) AS bought, "
+                                   "(SELECT COALESCE(SUM(%1), 0) FROM inout i WHERE i.cpbh = s.bianhao) AS bought, "
                                    "(SELECT COALESCE(SUM(x.xiaoshoushuliang), 0) FROM xf x WHERE x.chanpinbianhao = s.bianhao) AS sold "
                                    "FROM spinfo s WHERE ABS(s.kucun - (:start + "
-                                   "(SELECT COALESCE(SUM(CASE WHEN i.leibei = :in THEN i.shuliang ELSE 0 - i.shuliang END), 0) "
-                                   " FROM inout i WHERE i.cpbh = s.bianhao) - "
-                                   "(SELECT COALESCE(SUM(x.xiaoshoushuliang), 0) FROM xf x WHERE x.chanpinbianhao = s.bianhao))) > 0.000001"),
-                    {{"in", purchase}, {"start", StartStock}});
+                                   "(SELECT COALESCE(SUM(%1), 0) FROM inout i WHERE i.cpbh = s.bianhao) - "
+                                   "(SELECT COALESCE(SUM(x.xiaoshoushuliang), 0) FROM xf x WHERE x.chanpinbianhao = s.bianhao))) > 0.000001")
+                        .arg(stockkinds::signedQuantity(QStringLiteral("i"))),
+                    {{"kin_p", stockkinds::Purchase}, {"kin_g", stockkinds::Gain}, {"start", StartStock}});
+
+    // Stock-takes: movement rows only of posted ones, exactly their whole
+    // differences; lines only of a stock-take, counts never below 0.
+    const Params take{{"g", stockkinds::Gain}, {"l", stockkinds::Loss}, {"posted", stocktake::PostedStatus}};
+    out << problems(db, QStringLiteral("stock-take movement without a posted stock-take"),
+                    QStringLiteral("SELECT liushuihao, cpbh FROM inout WHERE leibei IN (:g, :l) AND NOT EXISTS "
+                                   "(SELECT 1 FROM pandian p WHERE p.pdbh = inout.liushuihao AND p.zhuangtai = :posted)"),
+                    take);
+    out << problems(db, QStringLiteral("posted difference not booked as one movement"),
+                    QStringLiteral("SELECT m.pdbh, m.cpbh, m.shupan, m.zhangmian FROM pandian_mx m, pandian p WHERE p.pdbh = m.pdbh "
+                                   "AND p.zhuangtai = :posted AND (ABS(COALESCE(m.shupan - m.zhangmian, 0) - COALESCE((SELECT "
+                                   "SUM(CASE WHEN i.leibei = :g THEN i.shuliang ELSE 0 - i.shuliang END) FROM inout i WHERE "
+                                   "i.liushuihao = m.pdbh AND i.cpbh = m.cpbh AND i.leibei IN (:g, :l)), 0)) > 0.000001 OR "
+                                   "(SELECT COUNT(*) FROM inout i WHERE i.liushuihao = m.pdbh AND i.cpbh = m.cpbh) > 1)"),
+                    take);
+    out << problems(db, QStringLiteral("stock-take line without its stock-take, or counted below 0"),
+                    QStringLiteral("SELECT pdbh, cpbh FROM pandian_mx m WHERE m.shupan < 0 OR NOT EXISTS "
+                                   "(SELECT 1 FROM pandian p WHERE p.pdbh = m.pdbh)"));
 
     // Customer accounts: netted, no empty row, one row each, never below zero.
     out << problems(db, QStringLiteral("account not netted, empty or negative"),
@@ -615,7 +701,9 @@ QStringList checkInvariants(Database& db, const Shop& shop)
                     QStringLiteral("SELECT luishuihao FROM xf GROUP BY luishuihao HAVING COUNT(*) <> COUNT(DISTINCT "
                                    "COALESCE(chanpinbianhao, ''))"));
     out << problems(db, QStringLiteral("purchase number of two kinds"),
-                    QStringLiteral("SELECT liushuihao FROM inout GROUP BY liushuihao HAVING COUNT(DISTINCT leibei) > 1"));
+                    QStringLiteral("SELECT liushuihao FROM inout WHERE leibei NOT IN (:g, :l) GROUP BY liushuihao "
+                                   "HAVING COUNT(DISTINCT leibei) > 1"),
+                    {{"g", stockkinds::Gain}, {"l", stockkinds::Loss}});
     out << problems(db, QStringLiteral("return number of two returns"),
                     QStringLiteral("SELECT liushuihao FROM inout WHERE leibei = :r GROUP BY liushuihao HAVING COUNT(*) > 1"),
                     {{"r", ret}});
@@ -670,21 +758,24 @@ QStringList checkInvariants(Database& db, const Shop& shop)
                                    "SELECT pingzhenghao, shijijine FROM khjiaofei_m WHERE (SUBSTR(zhaiyao, 1, 5) = :pay AND shijijine <= 0) "
                                    "OR (SUBSTR(zhaiyao, 1, 9) = :refund AND shijijine >= 0) OR (zhaiyao = :ret AND shijijine >= 0) "
                                    "OR (SUBSTR(zhaiyao, 1, 3) = :doc AND shijijine < 0) UNION ALL "
-                                   "SELECT liushuihao, shuliang FROM inout WHERE leibei = :out AND shuliang <= 0 UNION ALL "
+                                   "SELECT liushuihao, shuliang FROM inout WHERE leibei IN (:out, :g, :l) AND shuliang <= 0 UNION ALL "
                                    "SELECT luishuihao, xiaoshoushuliang FROM xf WHERE SUBSTR(luishuihao, 1, 4) = :khth AND "
                                    "xiaoshoushuliang >= 0 UNION ALL "
                                    "SELECT bianhao, jine FROM gongshizijin WHERE (leibie = :inc AND jine <= 0) OR (leibie = :exp AND jine >= 0)"),
                     {{"pay", QStringLiteral("销售外打款")}, {"refund", QStringLiteral("从该客户帐户退现金")},
                      {"ret", QStringLiteral("客户退货")}, {"doc", QStringLiteral("单据号")}, {"out", ret},
-                     {"khth", QStringLiteral("KHTH")}, {"inc", funds::IncomeKind}, {"exp", funds::ExpenseKind}});
+                     {"khth", QStringLiteral("KHTH")}, {"inc", funds::IncomeKind}, {"exp", funds::ExpenseKind},
+                     {"g", stockkinds::Gain}, {"l", stockkinds::Loss}});
     Q_UNUSED(shop);
     return out;
 }
 
 QString logLine(const Applied& a)
 {
-    if (!a.ok || a.threw)
+    if (!a.ok || a.threw || a.kind == Kind::CountStocktake)
         return {};
+    if (a.kind == Kind::PostStocktake)
+        return QStringLiteral("post %1 %2").arg(kindName(a.kind), a.target);
     if (!a.number.isEmpty())
         return QStringLiteral("new %1 %2").arg(kindName(a.kind), a.number);
     if (!a.target.isEmpty())
@@ -703,8 +794,19 @@ std::optional<Kind> creatorOf(Kind k)
     case Kind::DeleteRefund: return Kind::Refund;
     case Kind::Refund: return Kind::Payment;
     case Kind::DeleteBooking: return Kind::Transfer;
+    case Kind::CountStocktake: return Kind::StartStocktake;
+    case Kind::PostStocktake: return Kind::CountStocktake;
+    case Kind::DeleteStocktake: return Kind::PostStocktake;
     default: return std::nullopt;
     }
+}
+
+QList<Kind> makersOf(Kind k)
+{
+    QList<Kind> out;
+    for (std::optional<Kind> c = creatorOf(k); c; c = creatorOf(*c))
+        out.prepend(*c);
+    return out;
 }
 
 namespace {
@@ -721,6 +823,8 @@ QString storeOf(const QString& kind)
         return QStringLiteral("SELECT COUNT(*) FROM tuixianjin WHERE pingzhenghao = :no");
     if (kind == QLatin1String("Booking") || kind == QLatin1String("Transfer") || kind == QLatin1String("DeleteBooking"))
         return QStringLiteral("SELECT COUNT(*) FROM gongshizijin WHERE bianhao = :no");
+    if (kind.endsWith(QLatin1String("Stocktake")))
+        return QStringLiteral("SELECT COUNT(*) FROM pandian WHERE pdbh = :no");
     return QStringLiteral("SELECT COUNT(*) FROM xf WHERE luishuihao = :no");
 }
 
@@ -733,11 +837,14 @@ QStringList verifyLog(Database& db, const QStringList& lines, int unlogged)
     QSet<QString> deleted;           // whole numbers gone
     QSet<QString> deletedLines;      // purchase number + product
     QList<QStringList> deletions;
+    QStringList posted;
     for (const QString& l : lines) {
         const QStringList f = l.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (f.size() < 3)
             continue;
-        if (f[0] == QLatin1String("new")) {
+        if (f[0] == QLatin1String("post")) {
+            posted << f[2];
+        } else if (f[0] == QLatin1String("new")) {
             if (created.contains(f[2]))
                 out << QStringLiteral("number reported twice: ") + f[2];
             created.insert(f[2], f[1]);
@@ -760,6 +867,13 @@ QStringList verifyLog(Database& db, const QStringList& lines, int unlogged)
         if (n == 0 && !purchaseEmptied && unlogged-- <= 0)
             out << QStringLiteral("reported saved but missing: %1 %2").arg(it.value(), it.key());
     }
+    // A posted stock-take that is gone was deleted (checked above as a number).
+    for (const QString& no : posted)
+        if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM pandian WHERE pdbh = :no AND zhuangtai <> :s"),
+                      {{"no", no}, {"s", stocktake::PostedStatus}})
+                .toInt()
+            != 0)
+            out << QStringLiteral("reported posted but still open: ") + no;
     for (const QStringList& f : deletions) {
         if (f[1] == QLatin1String("DeletePurchaseLine") && f.size() > 3) {
             if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM inout WHERE liushuihao = :no AND cpbh = :p"), {{"no", f[2]}, {"p", f[3]}})
@@ -853,7 +967,8 @@ QString snapshot(Database& db)
 {
     static const QStringList tables{QStringLiteral("spinfo"),      QStringLiteral("inout"),       QStringLiteral("xf"),
                                     QStringLiteral("zhuangwu"),    QStringLiteral("khjiaofei_m"), QStringLiteral("tuixianjin"),
-                                    QStringLiteral("gongshizijin"), QStringLiteral("numbering_state")};
+                                    QStringLiteral("gongshizijin"), QStringLiteral("numbering_state"),
+                                    QStringLiteral("pandian"),     QStringLiteral("pandian_mx")};
     QString out;
     for (const QString& t : tables) {
         QStringList rows;

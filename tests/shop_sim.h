@@ -10,6 +10,7 @@
 #include "pos/pos_checkout.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -34,6 +35,9 @@ struct Shop {
     QString walkIn;
     QString staffNo, staffName;
     QStringList accounts;   // money accounts (zhanghao.bianhao)
+    // Product categories: LB01 holds the first two products and LB02 below
+    // it the next two; the rest have none.
+    QHash<QString, QStringList> categoryProducts; // category → products in it and below
     QStringList items;      // income and expense items (not the transfer item)
     pos::PosGroup group;
 };
@@ -63,6 +67,10 @@ enum class Kind {
     Booking,
     Transfer,
     DeleteBooking,
+    StartStocktake,
+    CountStocktake,
+    PostStocktake,
+    DeleteStocktake,
     Count
 };
 QString kindName(Kind k);
@@ -107,6 +115,7 @@ struct Applied {
     Money amount;            // payment, refund, return price × quantity, booking, transfer
     bool income = true;
     QString account, account2;
+    bool addToScope = false; // stock-take count: a product outside the scope joins it
 };
 
 Applied run(DataModule& dm, const Shop& shop, const Step& step, const QDate& day);
@@ -125,6 +134,8 @@ QString logLine(const Applied& a);
 QStringList verifyLog(Database& db, const QStringList& lines, int unlogged = 0);
 // The step that makes something for a deletion kind to delete, else none.
 std::optional<Kind> creatorOf(Kind k);
+// The steps that make what k acts on, first maker first (k itself not included).
+QList<Kind> makersOf(Kind k);
 
 // "sqlite:/path/data.db" or "pg:port:database" (server on 127.0.0.1, user
 // postgres): the database the harness processes share.

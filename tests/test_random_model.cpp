@@ -8,6 +8,7 @@
 #include "support/test_db.h"
 
 #include <QSemaphore>
+#include <cmath>
 #include <QtTest>
 #include <thread>
 #include <cstdio>
@@ -25,6 +26,16 @@ struct Doc {
     QList<Line> lines;
     Money effect;         // what it did to the customer's account
     bool settled = false; // has a settlement ledger row (not a counter sale)
+};
+
+// A stock-take as the test sees it: its scope, each product's count and
+// the model's own stock when that count was last entered.
+struct Take {
+    QSet<QString> scope;
+    QHash<QString, double> counted;
+    QHash<QString, double> expected;
+    bool posted = false;
+    QHash<QString, double> booked; // what posting added to each product
 };
 
 struct Purchase {
@@ -153,6 +164,38 @@ public:
             for (const auto& b : bookings.take(a.target))
                 funds[b.first] -= b.second;
             break;
+        case Kind::StartStocktake: {
+            Take& t = takes[a.number];
+            for (const Line& l : a.lines)
+                t.scope.insert(l.product);
+            break;
+        }
+        case Kind::CountStocktake: {
+            Take& t = takes[a.target];
+            const Line& l = a.lines[0];
+            t.scope.insert(l.product);
+            t.counted[l.product] += l.quantity;
+            t.expected[l.product] = stock.value(l.product);
+            break;
+        }
+        case Kind::PostStocktake: {
+            Take& t = takes[a.target];
+            for (auto it = t.counted.constBegin(); it != t.counted.constEnd(); ++it) {
+                const double d = std::round(it.value() - t.expected.value(it.key()));
+                if (d != 0) {
+                    stock[it.key()] += d;
+                    t.booked[it.key()] = d;
+                }
+            }
+            t.posted = true;
+            break;
+        }
+        case Kind::DeleteStocktake: {
+            const Take t = takes.take(a.target);
+            for (auto it = t.booked.constBegin(); it != t.booked.constEnd(); ++it)
+                stock[it.key()] -= it.value();
+            break;
+        }
         case Kind::Count:
             break;
         }
@@ -185,6 +228,23 @@ public:
                 out << QStringLiteral("money account %1 holds %2, expected %3")
                            .arg(it.key(), m.toPlainString(), it.value().toPlainString());
         }
+        // Counts of several entries add up; a count the model does not know
+        // (or one it has that the database lost) shows here.
+        int takeLines = 0;
+        for (auto it = takes.constBegin(); it != takes.constEnd(); ++it) {
+            takeLines += int(it->scope.size());
+            for (const QString& p : it->scope) {
+                const QVariant c = db.scalar(QStringLiteral("SELECT shupan FROM pandian_mx WHERE pdbh = :d AND cpbh = :p"),
+                                             {{"d", it.key()}, {"p", p}});
+                const bool counted = it->counted.contains(p);
+                if (c.isNull() == counted || (counted && qAbs(c.toDouble() - it->counted.value(p)) > 1e-9))
+                    out << QStringLiteral("count of %1 on %2 is %3, expected %4")
+                               .arg(p, it.key(), c.isNull() ? QStringLiteral("none") : c.toString(),
+                                    counted ? QString::number(it->counted.value(p)) : QStringLiteral("none"));
+            }
+        }
+        if (const int n = testdb::count(db, QStringLiteral("pandian_mx")); n != takeLines)
+            out << QStringLiteral("%1 stock-take lines, expected %2").arg(n).arg(takeLines);
         const int ledgerRows = db.scalar(QStringLiteral("SELECT COUNT(*) FROM khjiaofei_m")).toInt();
         const int expectedRows = int(payments.size() + refunds.size() + customerReturns.size()) + settledDocs();
         if (ledgerRows != expectedRows)
@@ -266,6 +326,36 @@ private:
             if (!bookings.contains(a.target))
                 return QStringLiteral("no such booking");
             break;
+        case Kind::CountStocktake: {
+            if (!takes.contains(a.target))
+                return QStringLiteral("no such stock-take");
+            const Take& t = takes[a.target];
+            const Line& l = a.lines[0];
+            if (t.posted)
+                return QStringLiteral("stock-take posted");
+            if (!t.scope.contains(l.product) && !a.addToScope)
+                return QStringLiteral("outside the scope");
+            if (t.counted.value(l.product) + l.quantity < 0)
+                return QStringLiteral("count below 0");
+            break;
+        }
+        case Kind::PostStocktake: {
+            if (!takes.contains(a.target) || takes[a.target].posted)
+                return QStringLiteral("no such open stock-take");
+            const Take& t = takes[a.target];
+            if (t.counted.isEmpty())
+                return QStringLiteral("nothing counted");
+            for (auto it = t.counted.constBegin(); it != t.counted.constEnd(); ++it) {
+                const double d = it.value() - t.expected.value(it.key());
+                if (qAbs(d - std::round(d)) > 1e-9)
+                    return QStringLiteral("difference not whole");
+            }
+            break;
+        }
+        case Kind::DeleteStocktake:
+            if (!takes.contains(a.target))
+                return QStringLiteral("no such stock-take");
+            break;
         default:
             break;
         }
@@ -283,6 +373,7 @@ public:
     QHash<QString, QPair<QString, Money>> payments;
     QHash<QString, QPair<QString, Money>> refunds;
     QHash<QString, QList<QPair<QString, Money>>> bookings;
+    QHash<QString, Take> takes;
     QSet<QString> numbers;
 };
 
@@ -440,12 +531,7 @@ void RandomModelTest::secondTillDeletingTheSameFindsItGone()
     DataModule dm(*db_);
     const Shop shop = seed(dm, Day);
     std::mt19937 rng(99);
-    QList<Kind> makers;
-    if (const auto c = creatorOf(kind)) {
-        if (const auto cc = creatorOf(*c))
-            makers << *cc;
-        makers << *c;
-    }
+    const QList<Kind> makers = makersOf(kind);
     for (Kind k : makers) {
         Applied made;
         for (int tries = 0; tries < 50 && !made.ok; ++tries)

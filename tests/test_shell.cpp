@@ -287,6 +287,7 @@ void ShellTest::everyCommandIsOnTheHomePanel()
         "caig_thhz 退货汇总 退货汇总[排行]",
         "caig_thmx 退货明细 退货明细",
         "caig_bzq 保质期 保质期",
+        "caig_kcpd 库存盘点 库存盘点",
         // 统计查询
         "tongj_khsjxs 客户实际销售 客户实际销售",
         "tongj_sjkc 实际库存 实际库存",
@@ -398,7 +399,7 @@ void ShellTest::rightsEditorStoresGroupsAndItems()
                          {{"u", id}, {"p", promise}})
             .toInt();
     };
-    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM UserPromis WHERE UserID = :u"), {{"u", id}}).toInt(), 63);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM UserPromis WHERE UserID = :u"), {{"u", id}}).toInt(), 65);
     for (int item : {49, 50, 56, 58, 65, 66})
         QCOMPARE(enabled(item), -1);
     QCOMPARE(enabled(38), 0);  // mixed group

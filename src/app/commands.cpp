@@ -18,6 +18,7 @@
 #include "purchasing/line_list_windows.h"
 #include "purchasing/purchasing_windows.h"
 #include "purchasing/shelf_life_window.h"
+#include "stocktake/stocktake_windows.h"
 #include "purchasing/summary_windows.h"
 #include "pos/pos_window.h"
 #include "reports/report_windows.h"
@@ -128,6 +129,7 @@ QList<Command> build()
         c("caig_thhz", "退货汇总", caig, "退货汇总[排行]", summaryOf(purchasing::SummaryKind::Returns)),
         c("caig_thmx", "退货明细", caig, "退货明细", lineList(purchasing::ReturnKind, false)),
         c("caig_bzq", "保质期", caig, "保质期", purchasing::openShelfLifeWindow),
+        c("caig_kcpd", "库存盘点", caig, "库存盘点", stocktake::openStocktakeList),
         c("tongj_khsjxs", "客户实际销售", tongj, "客户实际销售", sales::openRealSales),
         c("tongj_sjkc", "实际库存", tongj, "实际库存",
           [](AppContext& ctx, QWidget* parent) { purchasing::openStockWindow(ctx, parent, false); }),

@@ -3,6 +3,7 @@
 #include "data/database.h"
 #include "data/schema.h"
 
+#include <QSet>
 #include <algorithm>
 
 namespace permissions {
@@ -31,16 +32,52 @@ const std::vector<TreeRow>& tree()
         {58, 49, "维修列表"},       {59, 0, "系统设置"},        {60, 59, "修改公司名称"},
         {61, 59, "分配职员权限密码"}, {62, 59, "备份恢复"},     {63, 59, "清空数据"},
         {64, 59, "升级数据库"},     {65, 49, "pos销售"},        {66, 49, "开票"},
+        {67, 38, "库存盘点"},       {68, 38, "盘点过账"},
     };
     return rows;
 }
+
+namespace {
+
+// Items added to the tree after a database was made (the stock-take rights)
+// go in with their fixed numbers under their group, when the group is there
+// (a table of someone else's making is left alone); nobody holds them until
+// granted.
+Outcome addMissingItems(Database& db)
+{
+    try {
+        QSet<int> have;
+        QSqlQuery q = db.query(QStringLiteral("SELECT ID FROM Promise"));
+        while (q.next())
+            have.insert(q.value(0).toInt());
+        q.finish();
+        QList<TreeRow> missing;
+        for (const TreeRow& row : tree())
+            if (!have.contains(row.id) && row.parentId != 0 && have.contains(row.parentId))
+                missing << row;
+        if (missing.isEmpty())
+            return Outcome::success();
+        Transaction tx(db);
+        for (const TreeRow& row : missing)
+            db.exec(QStringLiteral("INSERT INTO Promise (ID, ParentID, PromiseName) VALUES (:id, :parent, :name)"),
+                    {{"id", row.id}, {"parent", row.parentId}, {"name", QString::fromUtf8(row.name)}});
+        for (const QString& sql : db.dialect().syncCounter(QStringLiteral("Promise"), QStringLiteral("ID")))
+            db.query(sql);
+        tx.commit();
+        return Outcome::success();
+    } catch (const DbError&) {
+        return Outcome::failure(TablesFailedMessage);
+    }
+}
+
+} // namespace
 
 Outcome ensurePermissionTables(Database& db)
 {
     try {
         const QStringList present = db.userTableNames();
         if (present.contains(QStringLiteral("PROMISE")))
-            return Outcome::success();
+            return addMissingItems(db);
         Transaction tx(db);
         for (const QString& sql : schema::createStatements(schema::promiseTable(), db.dialect()))
             db.exec(sql);

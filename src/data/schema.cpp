@@ -134,6 +134,16 @@ std::vector<Table> buildTables()
     t.push_back({QStringLiteral("PosDiscountSetting"),
                  {counter("ID"), money("MinMoney"), money("MaxMoney"), dbl("Discount"), text("Notes", 100)},
                  {}});
+    // Stock-takes: the document, and per product the book stock at the
+    // start, the counted quantity (NULL until counted) and the book stock
+    // read under the product's lock when its count was last entered.
+    t.push_back({QStringLiteral("pandian"),
+                 {code("pdbh"), date("riqi"), text("fanwei", 20), code("CataID"), text("zhuangtai", 20),
+                  text("caozuoyuan", 50), date("guozhangriqi"), text("beizhu")},
+                 {idx("pandian", {"pdbh"}, true), idx("pandian", {"riqi"})}});
+    t.push_back({QStringLiteral("pandian_mx"),
+                 {code("pdbh"), code("cpbh"), dbl("qichu", "0"), dbl("shupan"), dbl("zhangmian", "0")},
+                 {idx("pandian_mx", {"pdbh", "cpbh"}, true), idx("pandian_mx", {"cpbh"})}});
     t.push_back({QStringLiteral("temp_baobiao"),
                  {code("cpbh"), dbl("gssj"), dbl("gsjh"), dbl("gsth"), dbl("khsx"), dbl("khxf"), dbl("khth")},
                  {}});
@@ -228,25 +238,27 @@ bool ensure(Database& db)
     bool anyOfOurs = false;
     for (const Table& t : tables())
         anyOfOurs = anyOfOurs || present.contains(t.name.toUpper());
-    // Tables added after the first databases were made: a database from
-    // before gets them at its next start.
-    std::vector<const Table*> later;
-    for (const Table* t : {&numberingTable(), &labelLayoutTable(), &labelPrintTable()})
+    // Tables added after the first layout: a database of an older version
+    // gains them at start, so their windows work before an upgrade is run.
+    std::vector<const Table*> later{&numberingTable(), &labelLayoutTable(), &labelPrintTable()};
+    for (const char* name : {"pandian", "pandian_mx"})
+        later.push_back(find(QString::fromLatin1(name)));
+    std::vector<const Table*> missing;
+    for (const Table* t : later)
         if (!present.contains(t->name.toUpper()))
-            later.push_back(t);
+            missing.push_back(t);
     // An existing database costs no write lock at start.
-    if (anyOfOurs && later.empty())
+    if (anyOfOurs && missing.empty())
         return false;
     Transaction tx(db);
     if (!anyOfOurs)
         for (const Table& t : tables())
             for (const QString& sql : createStatements(t, db.dialect()))
                 db.exec(sql);
-    if (!anyOfOurs)
-        std::erase_if(later, [](const Table* t) { return t != &numberingTable(); });
-    for (const Table* t : later)
-        for (const QString& sql : createStatements(*t, db.dialect()))
-            db.exec(sql);
+    for (const Table* t : missing)
+        if (anyOfOurs || t == &numberingTable())
+            for (const QString& sql : createStatements(*t, db.dialect()))
+                db.exec(sql);
     tx.commit();
     return !anyOfOurs;
 }

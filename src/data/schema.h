@@ -48,7 +48,8 @@ QStringList createStatements(const Table& table, const Dialect& dialect);
 
 // Creates every table when the database holds none of them (a new file or
 // an empty server database); otherwise leaves the layout to the upgrade.
-// Always makes sure our own bookkeeping table exists. Returns whether the
+// Always makes sure our own bookkeeping table and the tables added later
+// (stock-takes) exist. Returns whether the
 // full layout was created.
 bool ensure(Database& db);
 

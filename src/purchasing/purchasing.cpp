@@ -358,10 +358,11 @@ ListQuery expiringLines(const DateRange& range)
 
 ListQuery movementsSince(const QString& productNo, const QDate& since)
 {
-    return {QStringLiteral("SELECT s.mingcheng, CASE WHEN i.leibei = :kind THEN i.shuliang ELSE 0 - i.shuliang END AS Num, "
+    return {QStringLiteral("SELECT s.mingcheng, %1 AS Num, "
                            "i.riqi, i.OverDueDate FROM spinfo s, inout i WHERE s.bianhao = i.cpbh AND i.cpbh = :cpbh "
-                           "AND i.riqi >= :since"),
-            {{"kind", PurchaseKind}, {"cpbh", productNo}, {"since", Dialect::date(since)}}};
+                           "AND i.riqi >= :since")
+                .arg(stockkinds::signedQuantity(QStringLiteral("i"))),
+            {{"kin_p", stockkinds::Purchase}, {"kin_g", stockkinds::Gain}, {"cpbh", productNo}, {"since", Dialect::date(since)}}};
 }
 
 } // namespace purchasing

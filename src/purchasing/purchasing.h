@@ -3,6 +3,7 @@
 #include "data/money.h"
 #include "data/outcome.h"
 #include "data/database.h"
+#include "data/stock_kinds.h"
 
 #include <QDate>
 #include <QList>
@@ -16,8 +17,8 @@ class DataModule;
 // summaries, stock view, alerts and shelf-life report.
 namespace purchasing {
 
-inline const QString PurchaseKind = QStringLiteral("进货");
-inline const QString ReturnKind = QStringLiteral("退货");
+inline const QString PurchaseKind = stockkinds::Purchase;
+inline const QString ReturnKind = stockkinds::Return;
 inline const QString StockProduct = QStringLiteral("计库存产品");
 
 // A statement for a list window, with its bound values.
@@ -121,7 +122,8 @@ ListQuery lowerAlerts();
 
 // Purchase lines whose goods expire in the range (both ends included).
 ListQuery expiringLines(const DateRange& range);
-// The product's purchase (+) and return (−) lines on or after a date.
+// The product's purchase and stock-take gain (+), return and stock-take
+// loss (−) lines on or after a date.
 ListQuery movementsSince(const QString& productNo, const QDate& since);
 
 } // namespace purchasing

@@ -1,6 +1,7 @@
 #include "reports/reports.h"
 
 #include "data/dialect.h"
+#include "data/stock_kinds.h"
 #include "kit/category_tree.h"
 
 #include <QSqlQuery>
@@ -188,15 +189,16 @@ QList<Definition> build()
                      quantity("客户实际消费", "客户|客户实际消费"),
                      quantity("客户消费数量", "客户|客户消费数量"),
                      quantity("客户退货数量", "客户|客户退货数量"),
+                     quantity("盘点盈亏"),
                      quantity("结余库存"),
                      text("产品编号", false),
                      text("pBianhao", false)};
         d.footers = {total("产品名称"),  sum("公司实际进货"), sum("公司进货数量"), sum("公司退货数量"),
-                     sum("客户实际消费"), sum("客户消费数量"), sum("客户退货数量")};
+                     sum("客户实际消费"), sum("客户消费数量"), sum("客户退货数量"), sum("盘点盈亏")};
         d.topN = true;
         d.tree = true;
         d.topCaption = QStringLiteral("客户实际消费前10名");
-        d.negativeRed = {QStringLiteral("公司退货数量"), QStringLiteral("客户退货数量")};
+        d.negativeRed = {QStringLiteral("公司退货数量"), QStringLiteral("客户退货数量"), QStringLiteral("盘点盈亏")};
         d.layout = QStringLiteral("baobiao");
         d.reportTitle = QStringLiteral("营业汇总");
         d.periodObject = QStringLiteral("Memo22");
@@ -454,12 +456,14 @@ Query query(const Definition& def, const Options& o, const Dialect& dialect)
                     "spinfo.xinghao AS 型号, spinfo.guige AS 规格, spinfo.miaoshu AS 描述, spinfo.tiaoxingma AS 条形码, "
                     "COALESCE(p.jh, 0) - COALESCE(p.th, 0) AS 公司实际进货, COALESCE(p.jh, 0) AS 公司进货数量, "
                     "0 - COALESCE(p.th, 0) AS 公司退货数量, COALESCE(s.xs, 0) + COALESCE(s.th, 0) AS 客户实际消费, "
-                    "COALESCE(s.xs, 0) AS 客户消费数量, COALESCE(s.th, 0) AS 客户退货数量, "
+                    "COALESCE(s.xs, 0) AS 客户消费数量, COALESCE(s.th, 0) AS 客户退货数量, COALESCE(p.pd, 0) AS 盘点盈亏, "
                     "CASE WHEN spinfo.cptype = :nostock THEN 0 ELSE spinfo.kucun END AS 结余库存 "
                     "FROM spinfo "
                     "LEFT JOIN (SELECT inout.cpbh AS cpbh, SUM(CASE WHEN inout.leibei = :jh THEN inout.shuliang ELSE 0 END) AS jh, "
-                    "SUM(CASE WHEN inout.leibei = :th THEN inout.shuliang ELSE 0 END) AS th FROM inout "
-                    "WHERE inout.leibei IN (:jh, :th)%1 GROUP BY inout.cpbh) p ON p.cpbh = spinfo.bianhao "
+                    "SUM(CASE WHEN inout.leibei = :th THEN inout.shuliang ELSE 0 END) AS th, "
+                    "SUM(CASE WHEN inout.leibei = :py THEN inout.shuliang WHEN inout.leibei = :pk THEN 0 - inout.shuliang "
+                    "ELSE 0 END) AS pd FROM inout "
+                    "WHERE inout.leibei IN (:jh, :th, :py, :pk)%1 GROUP BY inout.cpbh) p ON p.cpbh = spinfo.bianhao "
                     "LEFT JOIN (SELECT xf.chanpinbianhao AS cpbh, SUM(CASE WHEN %2 THEN xf.xiaoshoushuliang ELSE 0 END) AS xs, "
                     "SUM(CASE WHEN %3 THEN xf.xiaoshoushuliang ELSE 0 END) AS th FROM xf "
                     "WHERE xf.xiaoshoushuliang <> 0%4 GROUP BY xf.chanpinbianhao) s ON s.cpbh = spinfo.bianhao "
@@ -467,7 +471,9 @@ Query query(const Definition& def, const Options& o, const Dialect& dialect)
                     .arg(within(o, QStringLiteral("inout.riqi")), SaleLine, ReturnLine, within(o));
         q.params = rangeParams(o, {{QStringLiteral("nostock"), QStringLiteral("不计库存产品")},
                                    {QStringLiteral("jh"), QStringLiteral("进货")},
-                                   {QStringLiteral("th"), QStringLiteral("退货")}});
+                                   {QStringLiteral("th"), QStringLiteral("退货")},
+                                   {QStringLiteral("py"), stockkinds::Gain},
+                                   {QStringLiteral("pk"), stockkinds::Loss}});
         rank = QStringLiteral("客户实际消费");
         break;
     case Id::ProfitByCustomer:
