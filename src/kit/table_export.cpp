@@ -556,7 +556,10 @@ public:
     }
 
     // Rows the footer takes: captions beside numbers get a row of their own.
-    static int footerRows(const QList<FooterCell>& cells) { return cells.isEmpty() ? 0 : captionsApart(cells) ? 2 : 1; }
+    static int footerRows(const QList<FooterCell>& cells)
+    {
+        return cells.isEmpty() ? 0 : captionsApart(cells) ? 2 : 1;
+    }
 
     lxw_error footer(const QList<FooterCell>& cells)
     {
@@ -624,8 +627,8 @@ private:
             lxw_format* f = c.kind == ColumnSpec::Kind::Number && shown.contains(QLatin1Char('.')) ? numberFormats_[i]
                                                                                                 : nullptr;
             // A footer's figure comes rounded already (an average keeps its decimals).
-            return worksheet_write_number(ws_, lxw_row_t(row_), col, isFooter ? v.toDouble() : shownQuantity(c, v.toDouble()),
-                                          isFooter ? plainBold_ : f);
+            const double number = isFooter ? v.toDouble() : shownQuantity(c, v.toDouble());
+            return worksheet_write_number(ws_, lxw_row_t(row_), col, number, isFooter ? plainBold_ : f);
         }
         const QString text = isFooter ? footerText(c, v) : cellText(c, v);
         if (text.isEmpty())
