@@ -213,6 +213,11 @@ void PosWindowsTest::wholeSaleByKeys()
         QCOMPARE(d->objectName(), QStringLiteral("pos_hj_frm"));
         auto* due = d->findChild<QLineEdit*>(QStringLiteral("dueEdit"));
         QCOMPARE(due->text(), QStringLiteral("15.98"));
+        // What a screen reader says for the four amounts.
+        QStringList names;
+        for (const char* field : {"dueEdit", "receivedEdit", "tenderedEdit", "changeEdit"})
+            names << windownames::accessibleName(d->findChild<QLineEdit*>(QString::fromLatin1(field)));
+        QCOMPARE(names, (QStringList{"应付", "实付", "付款", "找零"}));
         auto* tendered = d->findChild<QLineEdit*>(QStringLiteral("tenderedEdit"));
         QCOMPARE(d->focusWidget(), tendered);
         tendered->setText(QStringLiteral("100"));
