@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMap>
 #include <QPlainTextEdit>
@@ -54,6 +55,9 @@ inline bool isInput(QWidget* w)
     if (qobject_cast<QLineEdit*>(w))
         return !qobject_cast<QAbstractSpinBox*>(parent) && !qobject_cast<QComboBox*>(parent)
                && !(parent && qobject_cast<QAbstractItemView*>(parent->parentWidget()));
+    // A grid's header is part of the grid, which carries the name.
+    if (qobject_cast<QHeaderView*>(w))
+        return false;
     return qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QTextEdit*>(w)
            || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QAbstractItemView*>(w);
 }
