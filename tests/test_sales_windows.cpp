@@ -326,6 +326,8 @@ void SalesWindowsTest::keyboardDrivesTheLines()
                      {pickProduct(QStringLiteral("CP000001")), pickProduct(QStringLiteral("CP000002"))});
     ModalScript line(QStringLiteral("dj_sl_frm"), {ok, ok});
     QTest::keyClick(w.grid(), Qt::Key_Insert);
+    // The document is the active window again once the picker has closed.
+    QVERIFY(QTest::qWaitForWindowActive(&w));
     QTest::keyClick(w.grid(), Qt::Key_Insert, Qt::ControlModifier);
     QCOMPARE(list.pending(), 0);
     QCOMPARE(line.pending(), 0);
