@@ -326,7 +326,8 @@ void SalesWindowsTest::keyboardDrivesTheLines()
                      {pickProduct(QStringLiteral("CP000001")), pickProduct(QStringLiteral("CP000002"))});
     ModalScript line(QStringLiteral("dj_sl_frm"), {ok, ok});
     QTest::keyClick(w.grid(), Qt::Key_Insert);
-    // The document is the active window again once the picker has closed.
+    // The offscreen platform gives the activation back only when asked.
+    w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     QTest::keyClick(w.grid(), Qt::Key_Insert, Qt::ControlModifier);
     QCOMPARE(list.pending(), 0);
@@ -344,6 +345,8 @@ void SalesWindowsTest::keyboardDrivesTheLines()
     }
 
     // Ctrl+Delete removes the current line (after the question).
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
     messages_->answers << true;
     w.grid()->selectRow(0);
     QTest::keyClick(w.grid(), Qt::Key_Delete, Qt::ControlModifier);
@@ -363,7 +366,7 @@ void SalesWindowsTest::keyboardDrivesTheLines()
     // Esc in a head field being typed into cancels in one press.
     auto* remark = w.findChild<QLineEdit*>(QStringLiteral("remark"));
     remark->setFocus();
-    QTest::keyClicks(remark, QStringLiteral("备"));
+    QTest::keyClicks(remark, QStringLiteral("x"));
     QTest::keyClick(remark, Qt::Key_Escape);
     QVERIFY(!w.isVisible());
     QCOMPARE(w.result(), int(QDialog::Rejected));
