@@ -5,6 +5,7 @@
 #include "kit/category_tree.h"
 #include "kit/category_tree_view.h"
 #include "support/test_db.h"
+#include "support/window_names.h"
 
 #include <QApplication>
 #include <QtTest>

@@ -328,9 +328,15 @@ void DemoDataTest::adminToolRebuildsTheDemonstrationFileOnly()
     // The shop's own database is neither made nor touched.
     QVERIFY(!QFile::exists(ConnectionSettings::sqliteFileIn(dataDir.path())));
 
-    QCOMPARE(runAdminTool({QStringLiteral("demo"), QStringLiteral("--data-dir"), dataDir.filePath(QStringLiteral("nowhere"))},
-                          in, out, err),
+    // A data folder that does not exist yet is made, as init makes it.
+    const QString fresh = dataDir.filePath(QStringLiteral("new/shop"));
+    QCOMPARE(runAdminTool({QStringLiteral("demo"), QStringLiteral("--data-dir"), fresh}, in, out, err), 0);
+    QVERIFY(QFile::exists(maintenance::demoDatabaseFile(fresh)));
+    // One that cannot be made (a file stands in its way) is refused with a message.
+    errors.clear();
+    QCOMPARE(runAdminTool({QStringLiteral("demo"), QStringLiteral("--data-dir"), file + QStringLiteral("/under")}, in, out, err),
              1);
+    QVERIFY(errors.contains(QStringLiteral("无法创建文件夹")));
 }
 
 void DemoDataTest::switchThereAndBack()

@@ -240,6 +240,8 @@ private slots:
     void rtfCarriesChineseText();
     void workbookHoldsNumbersMoneyAndText();
     void workbookHoldsEveryRow();
+    void footerAddsUpTheRoundedRows_data();
+    void footerAddsUpTheRoundedRows();
     void unwritableTargetLeavesNoFile_data();
     void unwritableTargetLeavesNoFile();
     void failureWhileReadingKeepsTheOldFile_data();
@@ -323,13 +325,14 @@ void TestExport::csvReadsBackFieldForField()
     const QList<QStringList> records = parseCsv(QString::fromUtf8(bytes.mid(3)));
     QCOMPARE(records, (QList<QStringList>{
                           {"编号", "产品名称", "数量", "金额", "日期"},
-                          {"CP000001", "铅笔,HB", "12.50", "￥1,234.50", "2006-04-05"},
-                          {"CP000002", "说\"好\"的本子", "-3", "-￥56.78", "2006-04-06"},
+                          {"CP000001", "铅笔,HB", "12.50", "1234.50", "2006-04-05"},
+                          {"CP000002", "说\"好\"的本子", "-3", "-56.78", "2006-04-06"},
                           {"CP000003", "两行\n文字", "0", "", ""},
-                          {"", "合计：", "9.50", "￥1,177.72", ""},
+                          {"", "合计：", "9.50", "1177.72", ""},
                       }));
-    // Only fields that need it are quoted.
-    QVERIFY(bytes.contains("CP000001,\"铅笔,HB\",12.50,\"￥1,234.50\",2006-04-05\r\n"));
+    // Money is a plain number a spreadsheet reads as one; only fields that
+    // need it are quoted.
+    QVERIFY(bytes.contains("CP000001,\"铅笔,HB\",12.50,1234.50,2006-04-05\r\n"));
     QVERIFY(bytes.contains("\"说\"\"好\"\"的本子\""));
 }
 
@@ -438,6 +441,80 @@ void TestExport::workbookHoldsEveryRow()
     QCOMPARE(sheet.cells.value(QStringLiteral("A3001")).value, QStringLiteral("P03000"));
     QCOMPARE(sheet.cells.value(QStringLiteral("D3001")).value.toDouble(), 3000.0);
     QCOMPARE(sheet.cells.value(QStringLiteral("A3002")).value, QStringLiteral("行数:3000"));
+}
+
+namespace {
+
+// Three rows of ￥0.3333 (shown ￥0.33 each) or of ￥0.25, as a list model
+// hands them: the footer taken apart into caption and sum.
+kit::MemoryTable thirdsList(qint64 units)
+{
+    kit::MemoryTable t({{QStringLiteral("mingcheng"), QStringLiteral("产品名称")},
+                        {QStringLiteral("shuliang"), QStringLiteral("数量"), kit::ColumnSpec::Kind::Number, 2},
+                        {QStringLiteral("jine"), QStringLiteral("金额"), kit::ColumnSpec::Kind::Money}});
+    for (int i = 0; i < 3; ++i)
+        t.addRow({QStringLiteral("笔"), 1.0 / 3, QVariant::fromValue(Money::fromUnits(units))});
+    t.setFooterCells({{QStringLiteral("行数:"), QVariant::fromValue<qlonglong>(3)},
+                      {QStringLiteral("合计:"), 1.0, true},
+                      {QStringLiteral("合计:"), QVariant::fromValue(Money::fromUnits(3 * units)), true}});
+    return t;
+}
+
+} // namespace
+
+void TestExport::footerAddsUpTheRoundedRows_data()
+{
+    QTest::addColumn<qint64>("units");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("sum");
+    // Rounded rows that add up to less than the exact sum: the footer sums
+    // what the rows show and says so.
+    QTest::newRow("thirds") << qint64(3333) << "合计(各行显示值之和):" << "0.99";
+    // Rows shown exactly: the list's own caption.
+    QTest::newRow("quarters") << qint64(2500) << "合计:" << "0.75";
+}
+
+void TestExport::footerAddsUpTheRoundedRows()
+{
+    QFETCH(qint64, units);
+    QFETCH(QString, caption);
+    QFETCH(QString, sum);
+    QTemporaryDir dir;
+    const auto list = thirdsList(units);
+    const QString rowAmount = Money::fromUnits(units).roundedToFen().toFixed2();
+
+    // CSV: plain numbers, the captions on a line of their own above them.
+    const QString csv = dir.filePath(QStringLiteral("list.csv"));
+    QVERIFY(kit::exportTable(list, ExportFormat::Csv, csv).ok());
+    const QList<QStringList> records = parseCsv(QString::fromUtf8(readAll(csv).mid(3)));
+    QCOMPARE(records.size(), 1 + 3 + 2);
+    QCOMPARE(records[1], (QStringList{"笔", "0.33", rowAmount}));
+    QCOMPARE(records[4], (QStringList{"行数:", "合计(各行显示值之和):", caption}));
+    QCOMPARE(records[5], (QStringList{"3", "0.99", sum}));
+
+    // Workbook: the sum a number in the money format, its caption above it,
+    // and the rows' numbers adding up to it.
+    const QString xlsx = dir.filePath(QStringLiteral("list.xlsx"));
+    QVERIFY(kit::exportTable(list, ExportFormat::Excel, xlsx).ok());
+    const Sheet sheet = readSheet(xlsx);
+    QCOMPARE(sheet.lastRow, 6);
+    double rows = 0;
+    for (const char* ref : {"C2", "C3", "C4"})
+        rows += sheet.cells.value(QString::fromLatin1(ref)).value.toDouble();
+    const Sheet::Cell total = sheet.cells.value(QStringLiteral("C6"));
+    QCOMPARE(total.type, QStringLiteral("n"));
+    QCOMPARE(total.value.toDouble(), sum.toDouble());
+    QCOMPARE(qRound64(rows * 100), qRound64(total.value.toDouble() * 100));
+    QCOMPARE(total.format, QStringLiteral("\"￥\"#,##0.00"));
+    QCOMPARE(sheet.cells.value(QStringLiteral("C5")).value, caption);
+    QCOMPARE(sheet.cells.value(QStringLiteral("A6")).value.toDouble(), 3.0);
+    QCOMPARE(sheet.cells.value(QStringLiteral("A6")).type, QStringLiteral("n"));
+
+    // The text formats keep the grid's one-cell footer, with the same figures.
+    const QString txt = dir.filePath(QStringLiteral("list.txt"));
+    QVERIFY(kit::exportTable(list, ExportFormat::Text, txt).ok());
+    QVERIFY(QString::fromUtf8(readAll(txt))
+                .endsWith(QStringLiteral("行数:3\t合计(各行显示值之和):0.99\t%1￥%2\r\n").arg(caption, sum)));
 }
 
 void TestExport::unwritableTargetLeavesNoFile_data()

@@ -223,6 +223,11 @@ void FundsTest::balancesAndFundsByItem()
     const auto march2to4 = funds::fundsByItem(*db_, std::nullopt, funds::DateRange{QDate(2024, 3, 2), QDate(2024, 3, 4)});
     QCOMPARE(totalOf(march2to4, rent_), Money::fromUnits(3000));
     QCOMPARE(totalOf(march2to4, office_), -Money::fromUnits(1203500));
+    // A dated query at the root shows the transfer, its two rows cancelling out.
+    const auto withTransfer = funds::fundsByItem(*db_, std::nullopt, funds::DateRange{Today, Today});
+    found = false;
+    QCOMPARE(totalOf(withTransfer, transferItem_, &found), Money());
+    QVERIFY(found);
     const auto day5 = funds::fundsByItem(*db_, funds::IncomeKind, funds::DateRange{Today, Today});
     QCOMPARE(day5.size(), 1);
     QCOMPARE(day5[0].number, transferItem_);

@@ -14,6 +14,7 @@
 #include "support/dialogs.h"
 #include "support/recording_messages.h"
 #include "support/test_db.h"
+#include "support/window_names.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -551,11 +552,15 @@ void FundsWindowsTest::fundsByItemTreeQueryAndColours()
     w.selectDirection(ExpenseKind);
     QCOMPARE(w.model().rowCount(), 2);
     QVERIFY(rowOf(w.model(), QStringLiteral("bianhao"), transferItem_) >= 0);
-    // "查询" under the root: only the range, the transfer still left out.
+    // "查询" under the root: the range only, the transfer's two rows cancelling out.
     w.selectDirection(QString());
     w.setDates(Today, Today);
     w.queryRange();
-    QCOMPARE(column(w.model(), QStringLiteral("收支项目名称")), QStringList{QStringLiteral("办公费")});
+    QCOMPARE(w.model().rowCount(), 2);
+    const int transfer = rowOf(w.model(), QStringLiteral("bianhao"), transferItem_);
+    QVERIFY(transfer >= 0);
+    QCOMPARE(w.grid().model()->index(transfer, 1).data().toString(), QStringLiteral("￥0.00"));
+    QCOMPARE(w.model().footerText(1), QStringLiteral("合计:-￥30.00"));
 
     DialogScript script({closing([&](QWidget* win) {
         auto* d = qobject_cast<DetailsWindow*>(win);
@@ -565,7 +570,7 @@ void FundsWindowsTest::fundsByItemTreeQueryAndColours()
         QCOMPARE(column(d->model(), QStringLiteral("收支项目名称")), QStringList{QStringLiteral("办公费")});
         d->close();
     })});
-    w.grid().selectRow(0);
+    w.grid().selectRow(rowOf(w.model(), QStringLiteral("bianhao"), office_));
     w.openDetails();
     QCOMPARE(script.pending(), 0);
 }

@@ -232,6 +232,18 @@ void ListModelTest::pagesAndFooterCoverTheWholeList()
     const QVariantList footer = m->footer();
     QCOMPARE(footer.size(), listColumns().size());
     QCOMPARE(footer[Amount].toString(), settled(*m).footerText(Amount));
+    // Taken apart for the exports: caption, then the figure as a number.
+    const QList<kit::FooterCell> cells = m->footerCells();
+    QCOMPARE(cells.size(), listColumns().size());
+    QCOMPARE(cells[Amount].caption, QStringLiteral("合计:"));
+    QCOMPARE(cells[Amount].value.value<Money>(), Money::fromUnits(amount));
+    QVERIFY(cells[Amount].sum);
+    QCOMPARE(cells[Name].caption, QStringLiteral("行数:"));
+    QCOMPARE(cells[Name].value.toLongLong(), qlonglong(LineCount));
+    QCOMPARE(cells[Price].value.value<Money>(), avgMoney);
+    QVERIFY(!cells[Price].sum);
+    QCOMPARE(cells[No].caption, QStringLiteral("合计："));
+    QVERIFY(!cells[No].value.isValid());
 
     // Reading on page by page reaches every line once.
     while (m->canFetchMore({}))

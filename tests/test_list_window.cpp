@@ -8,10 +8,14 @@
 #include "kit/list_window.h"
 #include "support/recording_messages.h"
 #include "support/test_db.h"
+#include "support/window_names.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDateEdit>
+#include <QDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -90,6 +94,7 @@ class ListWindowTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void windowNamesCheckFindsTheFaults();
     void datePanelQueriesBothEnds();
     void searchBoxFiltersOnEnterOnly();
     void filterRowOpensAndCloses();
@@ -420,8 +425,8 @@ void ListWindowTest::exportFromTheMenu_data()
     QStringList all;
     for (int d = 1; d <= 8; ++d)
         all << QStringLiteral("sz240300000%1").arg(d);
-    QTest::newRow("every row") << QString() << all << QStringLiteral("￥1,400.00");
-    QTest::newRow("as filtered") << QStringLiteral("铅笔") << QStringList{"sz2403000004"} << QStringLiteral("-￥40.00");
+    QTest::newRow("every row") << QString() << all << QStringLiteral("1400.00");
+    QTest::newRow("as filtered") << QStringLiteral("铅笔") << QStringList{"sz2403000004"} << QStringLiteral("-40.00");
 }
 
 void ListWindowTest::exportFromTheMenu()
@@ -460,8 +465,12 @@ void ListWindowTest::exportFromTheMenu()
     QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     QVERIFY(lines.size() >= 2);
     QVERIFY(lines.first().contains(QStringLiteral("收支编号")));
-    const QString last = lines.takeLast();
-    QVERIFY2(last.contains(footer) && last.contains(QStringLiteral("行数:%1").arg(numbers.size())), qPrintable(last));
+    // The footer's figures as plain numbers, their captions on the line above.
+    const QStringList sums = lines.takeLast().split(QLatin1Char(','));
+    const QStringList captions = lines.takeLast().split(QLatin1Char(','));
+    QVERIFY2(sums.contains(footer) && sums.contains(QString::number(numbers.size())), qPrintable(sums.join(',')));
+    QCOMPARE(captions.at(sums.indexOf(footer)), QStringLiteral("合计:"));
+    QCOMPARE(captions.at(sums.indexOf(QString::number(numbers.size()))), QStringLiteral("行数:"));
     lines.removeFirst();
     QStringList written;
     for (const QString& l : std::as_const(lines))
@@ -513,11 +522,42 @@ void ListWindowTest::wholeQuantitiesWithoutDecimals()
     QCOMPARE(m.footerText(0), QStringLiteral("合计:") + shown);
 }
 
+void ListWindowTest::windowNamesCheckFindsTheFaults()
+{
+    // The check every GUI test runs on the windows it shows: an input with
+    // no caption, and two buttons of one name, are reported; named ones not.
+    QDialog w;
+    w.setObjectName(QStringLiteral("probe"));
+    auto* form = new QFormLayout(&w);
+    auto* named = new QLineEdit(&w);
+    form->addRow(QStringLiteral("客户名称："), named);
+    auto* bare = new QLineEdit(&w);
+    bare->setObjectName(QStringLiteral("bare"));
+    auto* row = new QHBoxLayout;
+    row->addWidget(bare);
+    form->addRow(QStringLiteral("单价："), row); // a layout row: the label has no buddy
+    auto* findCustomer = new QPushButton(QStringLiteral("查找"), &w);
+    auto* findProduct = new QPushButton(QStringLiteral("查找"), &w);
+    form->addRow(findCustomer);
+    form->addRow(findProduct);
+    auto* hidden = new QLineEdit(&w);
+    hidden->hide();
+    QCOMPARE(windownames::faults(&w), (QStringList{QStringLiteral("probe: QLineEdit#bare 没有名称"),
+                                                   QStringLiteral("probe: 两个按钮都叫“查找”")}));
+    bare->setAccessibleName(QStringLiteral("单价"));
+    findProduct->setAccessibleName(QStringLiteral("查找产品"));
+    QCOMPARE(windownames::faults(&w), QStringList());
+    // A list window's grid is named after the list.
+    FundList list(*db_);
+    QCOMPARE(windownames::accessibleName(&list.grid()), QStringLiteral("本公司收入支出明细"));
+    QCOMPARE(windownames::faults(&list), QStringList());
+}
+
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ListWindowTest tc;
-    return QTest::qExec(&tc, argc, argv);
+    return windownames::exec(&tc, argc, argv);
 }
 #include "test_list_window.moc"

@@ -14,6 +14,7 @@
 #include "support/dialogs.h"
 #include "support/recording_messages.h"
 #include "support/test_db.h"
+#include "support/window_names.h"
 
 #include <QAction>
 #include <QApplication>
@@ -738,6 +739,6 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     PeopleWindowsTest tc;
-    return QTest::qExec(&tc, argc, argv);
+    return windownames::exec(&tc, argc, argv);
 }
 #include "test_people_windows.moc"

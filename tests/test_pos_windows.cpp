@@ -17,6 +17,7 @@
 #include "support/dialogs.h"
 #include "support/recording_messages.h"
 #include "support/test_db.h"
+#include "support/window_names.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -217,6 +218,11 @@ void PosWindowsTest::wholeSaleByKeys()
         QCOMPARE(d->objectName(), QStringLiteral("pos_hj_frm"));
         auto* due = d->findChild<QLineEdit*>(QStringLiteral("dueEdit"));
         QCOMPARE(due->text(), QStringLiteral("15.98"));
+        // What a screen reader says for the four amounts.
+        QStringList names;
+        for (const char* field : {"dueEdit", "receivedEdit", "tenderedEdit", "changeEdit"})
+            names << windownames::accessibleName(d->findChild<QLineEdit*>(QString::fromLatin1(field)));
+        QCOMPARE(names, (QStringList{"应付", "实付", "付款", "找零"}));
         auto* tendered = d->findChild<QLineEdit*>(QStringLiteral("tenderedEdit"));
         QCOMPARE(d->focusWidget(), tendered);
         tendered->setText(QStringLiteral("100"));

@@ -15,6 +15,7 @@
 #include "support/dialogs.h"
 #include "support/recording_messages.h"
 #include "support/test_db.h"
+#include "support/window_names.h"
 
 #include <QAction>
 #include <QApplication>

@@ -372,10 +372,13 @@ void TestReport::textsArePlaced()
 void TestReport::standardTextsAndPrintRight()
 {
     QCOMPARE(kit::printDateText(QDate(2006, 4, 5)), QStringLiteral("打印日期：2006年4月5日"));
-    const QString period = kit::periodText(QDate(2006, 4, 1), QDate(2006, 4, 30));
-    QVERIFY(period.startsWith(QStringLiteral("(从")) && period.endsWith(QLatin1Char(')')));
-    QVERIFY(period.contains(QStringLiteral("到")));
-    QVERIFY(period.contains(QStringLiteral("30")));
+    // The same text whatever language the machine speaks.
+    for (const char* name : {"C", "en_US", "de_DE", "ar_EG", "zh_CN"}) {
+        QLocale::setDefault(QLocale(QLatin1String(name)));
+        QCOMPARE(kit::periodText(QDate(2006, 4, 1), QDate(2006, 4, 30)), QStringLiteral("(从2006-04-01到2006-04-30)"));
+        QCOMPARE(kit::printDateText(QDate(2006, 4, 5)), QStringLiteral("打印日期：2006年4月5日"));
+    }
+    QLocale::setDefault(QLocale::system());
 
     LoginContext login;
     login.UserCategory = LoginContext::ClerkCategory;

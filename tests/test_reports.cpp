@@ -10,6 +10,7 @@
 #include "support/test_db.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QtTest>
 
@@ -84,6 +85,7 @@ private slots:
     void commandLineRefusals_data();
     void commandLineRefusals();
     void commandLineListsEveryReport();
+    void printedDatesIgnoreTheLanguage();
 
 private:
     void line(const QString& doc, const QDate& day, const QString& customer, const QString& staff,
@@ -92,7 +94,9 @@ private:
         reportsfixture::line(*db_, doc, day, customer, staff, product, qty, priceYuan, costUnits, bdssYuan);
     }
     kit::ListModel& run(Id id, const Options& o);
-    QString runCommand(const QStringList& args, int* exitCode, QString* err = nullptr);
+    QString runCommand(const QStringList& args, int* exitCode, QString* err = nullptr,
+                       const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment());
+    void pointAdminAtTheTestDatabase();
 
     QTemporaryDir dir_;
     std::unique_ptr<Database> db_;
@@ -527,9 +531,10 @@ void ReportsTest::twoConnectionsAtOnce()
 
 // ---- chengyan-admin report ---------------------------------------------------------
 
-QString ReportsTest::runCommand(const QStringList& args, int* exitCode, QString* err)
+QString ReportsTest::runCommand(const QStringList& args, int* exitCode, QString* err, const QProcessEnvironment& env)
 {
     QProcess p;
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral(CHENGYAN_ADMIN), QStringList{QStringLiteral("report")} + args);
     p.closeWriteChannel();
     if (!p.waitForFinished(60000)) {
@@ -540,6 +545,50 @@ QString ReportsTest::runCommand(const QStringList& args, int* exitCode, QString*
     if (err)
         *err = QString::fromUtf8(p.readAllStandardError());
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+void ReportsTest::pointAdminAtTheTestDatabase()
+{
+    // The command reads the data folder as the program would: the SQLite
+    // file in data/, or the server named in chengyan.ini.
+    if (testdb::wantsPostgres()) {
+        const ConnectionSettings s = db_->settings();
+        QSettings ini(QDir(dir_.path()).filePath(ConnectionSettings::settingsFileName()), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("database/engine"), QStringLiteral("postgresql"));
+        ini.setValue(QStringLiteral("database/host"), s.host);
+        ini.setValue(QStringLiteral("database/port"), s.port);
+        ini.setValue(QStringLiteral("database/name"), s.databaseName);
+        ini.setValue(QStringLiteral("database/user"), s.user);
+    }
+}
+
+void ReportsTest::printedDatesIgnoreTheLanguage()
+{
+    // The printed heading and the list's dates, by the command under an English
+    // and a Chinese machine: the same page, in the fixed date forms.
+    pointAdminAtTheTestDatabase();
+    QStringList pages;
+    for (const char* lang : {"C.UTF-8", "en_US.UTF-8", "zh_CN.UTF-8"}) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* var : {"LANG", "LC_ALL", "LC_TIME", "LANGUAGE"})
+            env.insert(QLatin1String(var), QLatin1String(lang));
+        const QString pdf = dir_.filePath(QStringLiteral("lines-%1.pdf").arg(QLatin1String(lang)));
+        int rc = 0;
+        QString err;
+        runCommand({"chanpin_xiaos_m", "--data-dir", dir_.path(), "--key", "CP000001", "--from", "2026-03-01", "--to",
+                    "2026-03-31", "--output", pdf},
+                   &rc, &err, env);
+        QVERIFY2(rc == 0, qPrintable(err));
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(60000));
+        pages << QString::fromUtf8(text.readAllStandardOutput());
+        QVERIFY2(pages.last().contains(QStringLiteral("(从2026-03-01到2026-03-31)")), qPrintable(pages.last()));
+        QVERIFY2(pages.last().contains(QRegularExpression(QStringLiteral("\\b2026-03-\\d\\d\\b"))), qPrintable(pages.last()));
+        QVERIFY(pages.last().contains(QStringLiteral("打印日期：")));
+    }
+    QCOMPARE(pages[0], pages[1]);
+    QCOMPARE(pages[0], pages[2]);
 }
 
 void ReportsTest::commandLineWritesTheSameRows_data()
@@ -580,18 +629,8 @@ void ReportsTest::commandLineWritesTheSameRows()
     QFETCH(int, id);
     QFETCH(Options, options);
 
-    // The command reads the data folder as the program would: the SQLite
-    // file in data/, or the server named in chengyan.ini.
     const QString dataDir = dir_.path();
-    if (testdb::wantsPostgres()) {
-        const ConnectionSettings s = db_->settings();
-        QSettings ini(QDir(dataDir).filePath(ConnectionSettings::settingsFileName()), QSettings::IniFormat);
-        ini.setValue(QStringLiteral("database/engine"), QStringLiteral("postgresql"));
-        ini.setValue(QStringLiteral("database/host"), s.host);
-        ini.setValue(QStringLiteral("database/port"), s.port);
-        ini.setValue(QStringLiteral("database/name"), s.databaseName);
-        ini.setValue(QStringLiteral("database/user"), s.user);
-    }
+    pointAdminAtTheTestDatabase();
     const QString written = dir_.filePath(name + QStringLiteral("-cli.csv"));
     int rc = 0;
     QString err;

@@ -15,6 +15,7 @@
 #include "support/dialogs.h"
 #include "support/recording_messages.h"
 #include "support/test_db.h"
+#include "support/window_names.h"
 
 #include <QAction>
 #include <QApplication>
@@ -62,6 +63,7 @@ private slots:
     void returnWindowBooksTheReturn();
     void returnWindowRefusesAndWritesNothing();
     void returnWindowPickers();
+    void returnWindowCancelsInOnePress();
     void salesListLoadsDeletesAndViews();
     void deletionIsRefusedForClerks();
     void repairList();
@@ -246,6 +248,27 @@ void SalesWindowsTest::returnWindowPickers()
     w.findCustomer();
     QCOMPARE(w.customerNo(), Customer);
     QCOMPARE(w.findChild<QLineEdit*>(QStringLiteral("customer"))->text(), QStringLiteral("张三"));
+}
+
+void SalesWindowsTest::returnWindowCancelsInOnePress()
+{
+    // "取消" with a field being typed into, and Esc: one press closes, nothing written.
+    for (const bool byEsc : {false, true}) {
+        CustomerReturnWindow w(ctx());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* quantity = w.findChild<QLineEdit*>(QStringLiteral("quantity"));
+        quantity->setFocus();
+        QTest::keyClicks(quantity, QStringLiteral("3"));
+        if (byEsc)
+            QTest::keyClick(quantity, Qt::Key_Escape);
+        else
+            QVERIFY(clickButton(&w, QStringLiteral("取消")));
+        QVERIFY(!w.isVisible());
+        QCOMPARE(w.result(), int(QDialog::Rejected));
+    }
+    QVERIFY(messages_->shown.isEmpty());
+    QCOMPARE(testdb::count(*db_, QStringLiteral("xf")), 0);
 }
 
 void SalesWindowsTest::salesListLoadsDeletesAndViews()

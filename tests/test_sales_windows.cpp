@@ -14,6 +14,7 @@
 #include "support/dialogs.h"
 #include "support/recording_messages.h"
 #include "support/test_db.h"
+#include "support/window_names.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -92,6 +93,7 @@ private slots:
 
     void saleThroughPickersAndLineDialog();
     void cancelWritesNothing();
+    void keyboardDrivesTheLines();
     void repairWithLabourOnly();
     void balanceCustomerSettlesThroughTheMethodDialog();
     void commandsOpenTheDocument_data();
@@ -301,6 +303,73 @@ void SalesWindowsTest::cancelWritesNothing()
     QCOMPARE(settle.pending(), 0);
     QVERIFY(second.isVisible());
     QCOMPARE(second.draft().lines.size(), 1);
+    QCOMPARE(testdb::count(*db_, QStringLiteral("xf")), 0);
+}
+
+void SalesWindowsTest::keyboardDrivesTheLines()
+{
+    SalesDocumentWindow w(*ctx_, Mode::Sale);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // Enter moves on through the head fields, and from the last into the grid.
+    w.findChild<QLineEdit*>(QStringLiteral("customer"))->setFocus();
+    QStringList visited;
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        visited << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(visited, (QStringList{"date", "number", "staff", "remark", "lines"}));
+
+    // Insert and Ctrl+Insert add a line through the product list.
+    const auto ok = [](QWidget* d) { QVERIFY(clickButton(d, QStringLiteral("确定"))); };
+    ModalScript list(QStringLiteral("chanpin_frm"),
+                     {pickProduct(QStringLiteral("CP000001")), pickProduct(QStringLiteral("CP000002"))});
+    ModalScript line(QStringLiteral("dj_sl_frm"), {ok, ok});
+    QTest::keyClick(w.grid(), Qt::Key_Insert);
+    // The offscreen platform gives the activation back only when asked.
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(w.grid(), Qt::Key_Insert, Qt::ControlModifier);
+    QCOMPARE(list.pending(), 0);
+    QCOMPARE(line.pending(), 0);
+    QCOMPARE(w.grid()->rowCount(), 2);
+
+    // Shift+F10 and the Menu key open the grid's menu at the current line.
+    for (const auto& [key, modifiers] :
+         {std::pair{Qt::Key_F10, Qt::ShiftModifier}, std::pair{Qt::Key_Menu, Qt::NoModifier}}) {
+        QTest::keyClick(w.grid(), key, modifiers);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QCOMPARE(menu->actions().first()->text(), QStringLiteral("添加消费名目"));
+        menu->close();
+    }
+
+    // Ctrl+Delete removes the current line (after the question).
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    messages_->answers << true;
+    w.grid()->selectRow(0);
+    QTest::keyClick(w.grid(), Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(w.grid()->rowCount(), 1);
+    QCOMPARE(w.draft().lines.first().productNo, QStringLiteral("CP000002"));
+    // The same two as buttons, in view.
+    for (const auto& [name, text] :
+         {std::pair{"addLineButton", "新增一笔(&A)"}, std::pair{"removeLineButton", "删除一笔(&D)"}}) {
+        auto* b = w.findChild<QPushButton*>(QString::fromLatin1(name));
+        QVERIFY(b && b->isVisible());
+        QCOMPARE(b->text(), QString::fromUtf8(text));
+    }
+    messages_->answers << true;
+    w.findChild<QPushButton*>(QStringLiteral("removeLineButton"))->click();
+    QCOMPARE(w.grid()->rowCount(), 0);
+
+    // Esc in a head field being typed into cancels in one press.
+    auto* remark = w.findChild<QLineEdit*>(QStringLiteral("remark"));
+    remark->setFocus();
+    QTest::keyClicks(remark, QStringLiteral("x"));
+    QTest::keyClick(remark, Qt::Key_Escape);
+    QVERIFY(!w.isVisible());
+    QCOMPARE(w.result(), int(QDialog::Rejected));
     QCOMPARE(testdb::count(*db_, QStringLiteral("xf")), 0);
 }
 

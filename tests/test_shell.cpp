@@ -14,6 +14,7 @@
 #include "shop/users.h"
 #include "data/data_module.h"
 #include "support/dialogs.h"
+#include "support/window_names.h"
 #include "support/recording_messages.h"
 
 #include <QApplication>
@@ -548,6 +549,6 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ShellTest tc;
-    return QTest::qExec(&tc, argc, argv);
+    return windownames::exec(&tc, argc, argv);
 }
 #include "test_shell.moc"

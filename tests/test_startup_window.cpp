@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "data/data_module.h"
 #include "support/dialogs.h"
+#include "support/window_names.h"
 #include "support/recording_messages.h"
 
 #include <QApplication>
@@ -182,6 +183,6 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     StartupWindowTest tc;
-    return QTest::qExec(&tc, argc, argv);
+    return windownames::exec(&tc, argc, argv);
 }
 #include "test_startup_window.moc"

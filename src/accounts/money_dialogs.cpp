@@ -78,6 +78,7 @@ QLayout* MoneyDialog::bottomRow()
     staffLabel->setBuddy(staffName_);
     auto* find = new QPushButton(QStringLiteral("查找"), this);
     find->setObjectName(QStringLiteral("findStaff"));
+    find->setAccessibleName(QStringLiteral("查找经办职员"));
     find->setAutoDefault(false);
     connect(find, &QPushButton::clicked, this, &MoneyDialog::chooseStaff);
     auto* ok = new QPushButton(QStringLiteral("确定"), this);

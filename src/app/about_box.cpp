@@ -45,6 +45,7 @@ HelpWindow::HelpWindow(QWidget* parent)
     setWindowTitle(QStringLiteral("使用说明"));
     auto* browser = new QTextBrowser(this);
     browser->setObjectName(QStringLiteral("helpText"));
+    browser->setAccessibleName(QStringLiteral("使用说明"));
     browser->setOpenExternalLinks(false);
     QFile page(QStringLiteral(":/help/help.htm"));
     if (page.open(QIODevice::ReadOnly))

@@ -137,13 +137,18 @@ std::unique_ptr<Database> openPrepared(const QString& dir, QTextStream& err)
     return db;
 }
 
+QString dataDirOf(const Options& o)
+{
+    return o.dataDir.isEmpty() ? defaultDataDir() : QDir(o.dataDir).absolutePath();
+}
+
 int passwd(const Options& o, QTextStream& in, QTextStream& out, QTextStream& err)
 {
     if (!o.userGiven || o.user.trimmed().isEmpty()) {
         err << QStringLiteral("请用 --user 指定用户名") << Qt::endl;
         return 2;
     }
-    const QString dir = o.dataDir.isEmpty() ? defaultDataDir() : QDir(o.dataDir).absolutePath();
+    const QString dir = dataDirOf(o);
     if (!QFileInfo::exists(dir)) {
         err << QStringLiteral("数据文件夹“%1”不存在").arg(dir) << Qt::endl;
         return 1;
@@ -177,7 +182,7 @@ int init(const Options& o, QTextStream& out, QTextStream& err)
         err << company::EmptyNameMessage << Qt::endl;
         return 2;
     }
-    const QString dir = o.dataDir.isEmpty() ? defaultDataDir() : QDir(o.dataDir).absolutePath();
+    const QString dir = dataDirOf(o);
     if (!QDir().mkpath(dir)) {
         err << QStringLiteral("无法创建数据文件夹“%1”").arg(dir) << Qt::endl;
         return 1;
@@ -226,7 +231,7 @@ int init(const Options& o, QTextStream& out, QTextStream& err)
 
 QString existingDataDir(const Options& o, QTextStream& err)
 {
-    const QString dir = o.dataDir.isEmpty() ? defaultDataDir() : QDir(o.dataDir).absolutePath();
+    const QString dir = dataDirOf(o);
     if (!QFileInfo::exists(dir)) {
         err << QStringLiteral("数据文件夹“%1”不存在").arg(dir) << Qt::endl;
         return {};
@@ -303,9 +308,8 @@ int showLog(const Options& o, QTextStream& out, QTextStream& err)
 
 int demo(const Options& o, QTextStream& out, QTextStream& err)
 {
-    const QString dir = existingDataDir(o, err);
-    if (dir.isEmpty())
-        return 1;
+    // As with init, a data folder that does not exist yet is made (mkpath below).
+    const QString dir = dataDirOf(o);
     const QString file = maintenance::demoDatabaseFile(dir);
     if (!QDir().mkpath(QFileInfo(file).absolutePath())) {
         err << QStringLiteral("无法创建文件夹“%1”").arg(QFileInfo(file).absolutePath()) << Qt::endl;

@@ -34,6 +34,7 @@ NotesWindow::NotesWindow(const QString& dataDir, QWidget* parent)
 
     text_ = new QPlainTextEdit(this);
     text_->setObjectName(QStringLiteral("noteText"));
+    text_->setAccessibleName(QStringLiteral("便签"));
     setCentralWidget(text_);
 
     auto* bar = addToolBar(QStringLiteral("检索"));

@@ -111,6 +111,7 @@ QWidget* StaffPasswordBase::buildGrid()
     auto* box = new QWidget(this);
     grid_ = new QTableWidget(0, 2, box);
     grid_->setObjectName(QStringLiteral("staffGrid"));
+    grid_->setAccessibleName(QStringLiteral("职员"));
     grid_->setHorizontalHeaderLabels({QStringLiteral("编号"), QStringLiteral("姓名")});
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -29,6 +29,7 @@ RightsEditorWindow::RightsEditorWindow(Database& db, int userId, const QString& 
 
     tree_ = new QTreeWidget(this);
     tree_->setObjectName(QStringLiteral("rightsTree"));
+    tree_->setAccessibleName(QStringLiteral("权限"));
     tree_->setColumnCount(2);
     tree_->setHeaderLabels({QStringLiteral("权限"), QStringLiteral("说明")});
     tree_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);

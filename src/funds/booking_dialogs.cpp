@@ -41,10 +41,12 @@ QLineEdit* readOnly(const QString& objectName, QWidget* parent)
     return e;
 }
 
-QPushButton* findButton(const QString& objectName, QWidget* parent)
+// Several "查找" buttons per dialog: each is named after what it looks for.
+QPushButton* findButton(const QString& objectName, const QString& spokenName, QWidget* parent)
 {
     auto* b = new QPushButton(QStringLiteral("查找"), parent);
     b->setObjectName(objectName);
+    b->setAccessibleName(spokenName);
     b->setAutoDefault(false);
     return b;
 }
@@ -218,9 +220,11 @@ BookingDialog::BookingDialog(AppContext& ctx, Direction direction, QWidget* pare
     amount_->setObjectName(QStringLiteral("amount"));
     new AmountFields(amount_, words_, this);
 
-    auto* findAccountButton = findButton(QStringLiteral("findAccount"), this);
-    auto* findItemButton = findButton(QStringLiteral("findItem"), this);
-    auto* findStaffButton = findButton(QStringLiteral("findStaff"), this);
+    auto* findAccountButton = findButton(QStringLiteral("findAccount"),
+                                         income ? QStringLiteral("查找收入帐号") : QStringLiteral("查找支出帐号"), this);
+    auto* findItemButton = findButton(QStringLiteral("findItem"),
+                                      income ? QStringLiteral("查找收入项目") : QStringLiteral("查找支出项目"), this);
+    auto* findStaffButton = findButton(QStringLiteral("findStaff"), QStringLiteral("查找经办职员"), this);
     connect(findAccountButton, &QPushButton::clicked, this, &BookingDialog::findAccount);
     connect(findItemButton, &QPushButton::clicked, this, &BookingDialog::findItem);
     connect(findStaffButton, &QPushButton::clicked, this, &BookingDialog::findStaff);
@@ -361,9 +365,9 @@ TransferDialog::TransferDialog(AppContext& ctx, QWidget* parent)
     amount_->setObjectName(QStringLiteral("amount"));
     new AmountFields(amount_, words_, this);
 
-    auto* findFrom = findButton(QStringLiteral("findFromAccount"), this);
-    auto* findTo = findButton(QStringLiteral("findToAccount"), this);
-    auto* findStaffButton = findButton(QStringLiteral("findStaff"), this);
+    auto* findFrom = findButton(QStringLiteral("findFromAccount"), QStringLiteral("查找转出帐号"), this);
+    auto* findTo = findButton(QStringLiteral("findToAccount"), QStringLiteral("查找转入帐号"), this);
+    auto* findStaffButton = findButton(QStringLiteral("findStaff"), QStringLiteral("查找经办职员"), this);
     connect(findFrom, &QPushButton::clicked, this, [this] { findAccount(Side::Paying); });
     connect(findTo, &QPushButton::clicked, this, [this] { findAccount(Side::Receiving); });
     connect(findStaffButton, &QPushButton::clicked, this, &TransferDialog::findStaff);

@@ -355,7 +355,9 @@ ListQuery fundsByItemList(const std::optional<QString>& direction, const std::op
     if (direction) {
         sql += QStringLiteral(" AND gongshizijin.leibie = :leibie");
         params.insert(QStringLiteral("leibie"), *direction);
-    } else {
+    } else if (!range) {
+        // The undated root list hides transfers; a dated query shows their two
+        // rows, which cancel out to 0.00.
         sql += QStringLiteral(" AND item.itemname <> :transfer");
         params.insert(QStringLiteral("transfer"), TransferItemName);
     }

@@ -1,6 +1,7 @@
 #include "kit/grid.h"
 
 #include "kit/export_dialog.h"
+#include "kit/keyboard_menu.h"
 #include "kit/messages.h"
 #include "kit/list_model.h"
 
@@ -379,6 +380,7 @@ Grid::Grid(QWidget* parent)
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { menu_->popup(viewport()->mapToGlobal(pos)); });
+    openMenuFromKeyboard(this);
 
     connect(header_, &QHeaderView::sectionClicked, this, &Grid::sortByTitle);
     auto follow = [this] {

@@ -623,7 +623,7 @@ bool ListModel::hasFooter() const
     return false;
 }
 
-QString ListModel::footerText(int column) const
+FooterCell ListModel::footerCell(int column) const
 {
     if (column < 0 || column >= columns_.size() || !open_)
         return {};
@@ -634,33 +634,66 @@ QString ListModel::footerText(int column) const
     case FooterKind::None:
         return {};
     case FooterKind::Label:
-        return label;
+        return {label, {}};
     case FooterKind::Count:
-        return (label.isEmpty() ? QStringLiteral("行数:") : label) + (pending_ ? CountingText : QString::number(total_));
+        return {label.isEmpty() ? QStringLiteral("行数:") : label,
+                pending_ ? QVariant() : QVariant::fromValue<qlonglong>(total_)};
     case FooterKind::Sum:
     case FooterKind::Average: {
         const QVariant v = column < footerValues_.size() ? footerValues_[column] : QVariant();
         const bool sum = kind == FooterKind::Sum;
-        QString text;
+        QVariant value;
         switch (colSpec.kind) {
         case ColumnSpec::Kind::Money:
-            text = Money::fromVariant(v).format();
+            value = QVariant::fromValue(Money::fromVariant(v));
             break;
         case ColumnSpec::Kind::Integer:
-            text = sum ? QString::number(v.toLongLong()) : quantityText(v.toDouble(), 2);
+            value = sum ? QVariant::fromValue<qlonglong>(v.toLongLong()) : QVariant(v.toDouble());
             break;
         case ColumnSpec::Kind::Number:
-            text = quantityText(v.toDouble(), colSpec.decimals);
+            value = v.toDouble();
             break;
         default:
-            text = v.toString();
+            value = v.toString();
             break;
         }
         const QString prefix = !label.isEmpty() ? label : sum ? QStringLiteral("合计:") : QStringLiteral("平均:");
-        return prefix + (pending_ ? CountingText : text);
+        return {prefix, pending_ ? QVariant() : value, sum};
     }
     }
     return {};
+}
+
+QString ListModel::footerText(int column) const
+{
+    const FooterCell cell = footerCell(column);
+    // A count or a sum still being read says so after its caption.
+    if (pending_ && column >= 0 && column < footerKinds_.size() && footerKinds_[column] != FooterKind::None
+        && footerKinds_[column] != FooterKind::Label)
+        return cell.caption + CountingText;
+    if (!cell.value.isValid())
+        return cell.caption;
+    const ColumnSpec& colSpec = columns_[column];
+    QString text;
+    if (holdsMoney(cell.value))
+        text = cell.value.value<Money>().format();
+    else if (cell.value.typeId() == QMetaType::Double)
+        text = quantityText(cell.value.toDouble(), colSpec.kind == ColumnSpec::Kind::Number ? colSpec.decimals : 2);
+    else
+        text = cell.value.toString();
+    return cell.caption + text;
+}
+
+QList<FooterCell> ListModel::footerCells() const
+{
+    QList<FooterCell> out;
+    if (!hasFooter())
+        return out;
+    // Exports carry the real totals.
+    const_cast<ListModel*>(this)->waitForFooters();
+    for (int c = 0; c < columns_.size(); ++c)
+        out << footerCell(c);
+    return out;
 }
 
 QVariantList ListModel::footer() const

@@ -187,6 +187,7 @@ public:
     // refuses.
     void forEachRow(const std::function<bool(const QVariantList& row)>& fn) const override;
     QVariantList footer() const override;
+    QList<FooterCell> footerCells() const override;
 
 signals:
     // The engine refused a statement; the grid shows the message.
@@ -197,6 +198,7 @@ signals:
     void sortChanged();
 
 private:
+    FooterCell footerCell(int column) const;
     struct Filters {
         QString dateField;
         QDate from, to;

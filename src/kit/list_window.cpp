@@ -75,6 +75,8 @@ void ListWindow::setTitle(const QString& title)
         setWindowTitle(title);
     titlePanel_->setText(title);
     grid_->setExportName(title);
+    // What a screen reader says for the grid: the list's title.
+    grid_->setAccessibleName(title);
 }
 
 QString ListWindow::title() const

@@ -15,6 +15,8 @@ public:
     void addRow(QVariantList row) { rows_ << std::move(row); }
     void setRows(QList<QVariantList> rows) { rows_ = std::move(rows); }
     void setFooter(QVariantList footer) { footer_ = std::move(footer); }
+    // A footer taken apart as a list model gives it (captions, sums).
+    void setFooterCells(QList<FooterCell> cells) { cells_ = std::move(cells); }
     qsizetype rowCount() const { return rows_.size(); }
 
     QList<ColumnSpec> columns() const override { return columns_; }
@@ -25,8 +27,10 @@ public:
                 return;
     }
     QVariantList footer() const override { return footer_; }
+    QList<FooterCell> footerCells() const override { return cells_.isEmpty() ? TableSource::footerCells() : cells_; }
 
 private:
+    QList<FooterCell> cells_;
     QList<ColumnSpec> columns_;
     QList<QVariantList> rows_;
     QVariantList footer_;

@@ -2,7 +2,6 @@
 
 #include "data/text_ops.h"
 
-#include <QLocale>
 
 namespace kit {
 
@@ -18,10 +17,10 @@ QString printDateText(const QDate& today)
 
 QString periodText(const QDate& from, const QDate& to)
 {
-    // The locale the program runs in (the system one unless it sets another).
-    const QLocale locale;
-    return QStringLiteral("(从") + locale.toString(from, QLocale::ShortFormat) + QStringLiteral("到")
-           + locale.toString(to, QLocale::ShortFormat) + QLatin1Char(')');
+    // One fixed form, the one the lists show: a machine set to another language
+    // must not print "1 Sep 2026" in the heading.
+    const QString format = QStringLiteral("yyyy-MM-dd");
+    return QStringLiteral("(从") + from.toString(format) + QStringLiteral("到") + to.toString(format) + QLatin1Char(')');
 }
 
 } // namespace kit

@@ -10,6 +10,7 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -43,10 +44,51 @@ const FormatInfo& infoOf(ExportFormat format)
     return formats[3];
 }
 
+bool isNumber(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A quantity as the grid rounds it.
+double shownQuantity(const ColumnSpec& c, double d)
+{
+    const double scale = std::pow(10.0, c.kind == ColumnSpec::Kind::Number ? qMax(0, c.decimals) : 0);
+    return std::round(d * scale) / scale;
+}
+
+// "合计:" becomes "合计(各行显示值之和):".
+QString shownSumCaption(const QString& caption)
+{
+    QString base = caption;
+    QString colon = QStringLiteral(":");
+    if (base.endsWith(QLatin1Char(':')) || base.endsWith(QChar(0xFF1A))) {
+        colon = base.right(1);
+        base.chop(1);
+    }
+    return base + QStringLiteral("(各行显示值之和)") + colon;
+}
+
 // The shown columns of a source and how to pick their values from a row.
+// Every writer passes each row through tally(), so that a sum in the footer
+// is the sum of the rounded values the rows show: a spreadsheet adding up
+// the column gets the footer's figure.
 struct Shape {
     QList<ColumnSpec> columns;
     QList<int> positions;
+    QList<Money> moneyShown;
+    QList<double> numberShown;
 
     explicit Shape(const TableSource& source)
     {
@@ -54,29 +96,91 @@ struct Shape {
         positions = visibleColumns(all);
         for (int p : positions)
             columns << all[p];
+        moneyShown.resize(columns.size());
+        numberShown.resize(columns.size());
     }
     QVariant value(const QVariantList& row, int i) const
     {
         const int p = positions[i];
         return p < row.size() ? row[p] : QVariant();
     }
-    QStringList texts(const QVariantList& row) const
+    bool isMoney(int i, const QVariant& v) const
     {
+        return holdsMoney(v) || (columns[i].kind == ColumnSpec::Kind::Money && isNumber(v));
+    }
+    void tally(const QVariantList& row)
+    {
+        for (int i = 0; i < columns.size(); ++i) {
+            const QVariant v = value(row, i);
+            if (v.isNull() || !v.isValid())
+                continue;
+            if (isMoney(i, v))
+                moneyShown[i] += moneyOf(v).roundedToFen();
+            else if (isNumber(v) && columns[i].kind != ColumnSpec::Kind::Text)
+                numberShown[i] += shownQuantity(columns[i], v.toDouble());
+        }
+    }
+    QStringList texts(const QVariantList& row)
+    {
+        tally(row);
         QStringList out;
         for (int i = 0; i < columns.size(); ++i)
             out << cellText(columns[i], value(row, i));
         return out;
     }
-    // The footer texts, or nothing when the footer is empty throughout.
-    QStringList footerTexts(const QVariantList& footer) const
+    // Money as a plain number ("113477.30"): what a spreadsheet or a script
+    // reads as a number.
+    QStringList plainTexts(const QVariantList& row)
     {
+        tally(row);
         QStringList out;
+        for (int i = 0; i < columns.size(); ++i) {
+            const QVariant v = value(row, i);
+            out << (isMoney(i, v) ? moneyOf(v).roundedToFen().toFixed2() : cellText(columns[i], v));
+        }
+        return out;
+    }
+    // The footer over the rows tallied so far; empty when there is none.
+    // A column sum becomes the sum of the shown values; where that differs
+    // from the list's exact sum, its caption says so.
+    QList<FooterCell> footer(const TableSource& source) const
+    {
+        const QList<FooterCell> all = source.footerCells();
+        QList<FooterCell> out;
         bool any = false;
         for (int i = 0; i < columns.size(); ++i) {
-            out << footerText(columns[i], value(footer, i));
-            any = any || !out.last().isEmpty();
+            FooterCell cell = positions[i] < all.size() ? all[positions[i]] : FooterCell{};
+            if (cell.sum && holdsMoney(cell.value)) {
+                if (cell.value.value<Money>().roundedToFen() != moneyShown[i])
+                    cell.caption = shownSumCaption(cell.caption);
+                cell.value = QVariant::fromValue(moneyShown[i]);
+            } else if (cell.sum && isNumber(cell.value) && columns[i].kind != ColumnSpec::Kind::Text) {
+                if (shownQuantity(columns[i], cell.value.toDouble()) != shownQuantity(columns[i], numberShown[i]))
+                    cell.caption = shownSumCaption(cell.caption);
+                cell.value = shownQuantity(columns[i], numberShown[i]);
+                if (columns[i].kind == ColumnSpec::Kind::Integer)
+                    cell.value = QVariant::fromValue<qlonglong>(qRound64(numberShown[i]));
+            }
+            any = any || !cell.caption.isEmpty() || (cell.value.isValid() && !cell.value.isNull());
+            out << cell;
         }
-        return any ? out : QStringList();
+        return any ? out : QList<FooterCell>();
+    }
+    QString valueText(int i, const QVariant& v, bool plain) const
+    {
+        if (!v.isValid() || v.isNull())
+            return {};
+        if (holdsMoney(v))
+            return plain ? v.value<Money>().roundedToFen().toFixed2() : v.value<Money>().format();
+        return footerText(columns[i], v);
+    }
+    // The footer as the grid shows it: caption and value in one cell.
+    QStringList footerTexts(const QList<FooterCell>& cells) const
+    {
+        QStringList out;
+        for (int i = 0; i < cells.size(); ++i)
+            out << cells[i].caption + valueText(i, cells[i].value, false);
+        return out;
     }
     QStringList flatTitles() const
     {
@@ -86,6 +190,17 @@ struct Shape {
         return out;
     }
 };
+
+// Whether a footer puts a caption and a number into one cell: the files
+// meant for spreadsheets then give the captions a line of their own above
+// the numbers.
+bool captionsApart(const QList<FooterCell>& cells)
+{
+    for (const FooterCell& c : cells)
+        if (!c.caption.isEmpty() && c.value.isValid() && !c.value.isNull())
+            return true;
+    return false;
+}
 
 QString cantWrite(const QString& path, const QString& reason)
 {
@@ -105,8 +220,8 @@ QString textField(const QString& text)
 }
 
 // Titles, every row and the footer as delimited lines.
-void writeDelimited(QIODevice& out, const Shape& shape, const TableSource& source, QChar separator,
-                    QString (*field)(const QString&))
+void writeDelimited(QIODevice& out, Shape& shape, const TableSource& source, QChar separator,
+                    QString (*field)(const QString&), bool plain)
 {
     auto line = [&](const QStringList& fields) {
         QStringList cells;
@@ -116,17 +231,31 @@ void writeDelimited(QIODevice& out, const Shape& shape, const TableSource& sourc
     };
     line(shape.flatTitles());
     source.forEachRow([&](const QVariantList& row) {
-        line(shape.texts(row));
+        line(plain ? shape.plainTexts(row) : shape.texts(row));
         return true;
     });
-    const QStringList footer = shape.footerTexts(source.footer());
-    if (!footer.isEmpty())
-        line(footer);
+    const QList<FooterCell> footer = shape.footer(source);
+    if (footer.isEmpty())
+        return;
+    if (!plain) {
+        line(shape.footerTexts(footer));
+        return;
+    }
+    const bool apart = captionsApart(footer);
+    QStringList captions, values;
+    for (int i = 0; i < footer.size(); ++i) {
+        const QString value = shape.valueText(i, footer[i].value, true);
+        captions << footer[i].caption;
+        values << (apart || footer[i].caption.isEmpty() ? value : footer[i].caption);
+    }
+    if (apart)
+        line(captions);
+    line(values);
 }
 
-void writeText(QIODevice& out, const Shape& shape, const TableSource& source)
+void writeText(QIODevice& out, Shape& shape, const TableSource& source)
 {
-    writeDelimited(out, shape, source, QLatin1Char('\t'), textField);
+    writeDelimited(out, shape, source, QLatin1Char('\t'), textField, false);
 }
 
 // ---- CSV (RFC 4180), UTF-8 with a byte-order mark ---------------------------
@@ -144,10 +273,10 @@ QString csvField(const QString& s)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
-void writeCsv(QIODevice& out, const Shape& shape, const TableSource& source)
+void writeCsv(QIODevice& out, Shape& shape, const TableSource& source)
 {
     out.write("\xEF\xBB\xBF");
-    writeDelimited(out, shape, source, QLatin1Char(','), csvField);
+    writeDelimited(out, shape, source, QLatin1Char(','), csvField, true);
 }
 
 // ---- HTML -----------------------------------------------------------------
@@ -160,7 +289,7 @@ QString htmlText(const QString& s)
     return h;
 }
 
-void writeHtml(QIODevice& out, const Shape& shape, const TableSource& source, const QString& title)
+void writeHtml(QIODevice& out, Shape& shape, const TableSource& source, const QString& title)
 {
     QString head = QStringLiteral(
                        "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>%1</title>\n"
@@ -196,7 +325,8 @@ void writeHtml(QIODevice& out, const Shape& shape, const TableSource& source, co
         return true;
     });
     out.write("</tbody>\n");
-    const QStringList footer = shape.footerTexts(source.footer());
+    const QList<FooterCell> cells = shape.footer(source);
+    const QStringList footer = cells.isEmpty() ? QStringList() : shape.footerTexts(cells);
     if (!footer.isEmpty()) {
         out.write("<tfoot>\n");
         line(footer);
@@ -257,7 +387,7 @@ int rtfWidth(const ColumnSpec& c)
     return qMax(chars, titleChars * 2 + 1) * 110;
 }
 
-void writeRtf(QIODevice& out, const Shape& shape, const TableSource& source)
+void writeRtf(QIODevice& out, Shape& shape, const TableSource& source)
 {
     out.write("{\\rtf1\\ansi\\ansicpg936\\deff0\\uc1"
               "{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}{\\f1\\fnil\\fcharset0 Arial;}}\n"
@@ -290,7 +420,8 @@ void writeRtf(QIODevice& out, const Shape& shape, const TableSource& source)
         line(shape.texts(row), false);
         return true;
     });
-    const QStringList footer = shape.footerTexts(source.footer());
+    const QList<FooterCell> cells = shape.footer(source);
+    const QStringList footer = cells.isEmpty() ? QStringList() : shape.footerTexts(cells);
     if (!footer.isEmpty())
         line(footer, true);
     out.write("\\pard\\par\n}\n");
@@ -298,7 +429,7 @@ void writeRtf(QIODevice& out, const Shape& shape, const TableSource& source)
 
 Outcome writeTextFormat(const TableSource& source, ExportFormat format, const QString& path)
 {
-    const Shape shape(source);
+    Shape shape(source);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return Outcome::failure(cantWrite(path, file.errorString()));
@@ -369,7 +500,7 @@ private:
 
 class SheetWriter {
 public:
-    SheetWriter(lxw_workbook* wb, lxw_worksheet* ws, const Shape& shape) : ws_(ws), shape_(shape)
+    SheetWriter(lxw_workbook* wb, lxw_worksheet* ws, Shape& shape) : ws_(ws), shape_(shape)
     {
         bold_ = workbook_add_format(wb);
         format_set_bold(bold_);
@@ -416,6 +547,7 @@ public:
 
     lxw_error values(const QVariantList& row)
     {
+        shape_.tally(row);
         for (int i = 0; i < shape_.columns.size(); ++i)
             if (lxw_error e = cell(i, shape_.value(row, i), false))
                 return e;
@@ -423,13 +555,35 @@ public:
         return LXW_NO_ERROR;
     }
 
-    lxw_error footer(const QVariantList& footer)
+    // Rows the footer takes: captions beside numbers get a row of their own.
+    static int footerRows(const QList<FooterCell>& cells)
     {
-        if (shape_.footerTexts(footer).isEmpty())
-            return LXW_NO_ERROR;
-        for (int i = 0; i < shape_.columns.size(); ++i)
-            if (lxw_error e = cell(i, shape_.value(footer, i), true))
+        return cells.isEmpty() ? 0 : captionsApart(cells) ? 2 : 1;
+    }
+
+    lxw_error footer(const QList<FooterCell>& cells)
+    {
+        const bool apart = captionsApart(cells);
+        if (apart) {
+            for (int i = 0; i < cells.size(); ++i) {
+                if (cells[i].caption.isEmpty())
+                    continue;
+                noteWidth(i, cells[i].caption);
+                if (lxw_error e = string(row_, i, cells[i].caption, plainBold_))
+                    return e;
+            }
+            ++row_;
+        }
+        for (int i = 0; i < cells.size(); ++i) {
+            const QVariant& v = cells[i].value;
+            lxw_error e = LXW_NO_ERROR;
+            if (v.isValid() && !v.isNull())
+                e = cell(i, v, true);
+            else if (!apart && !cells[i].caption.isEmpty())
+                e = cell(i, cells[i].caption, true);
+            if (e)
                 return e;
+        }
         ++row_;
         return LXW_NO_ERROR;
     }
@@ -440,7 +594,8 @@ public:
             worksheet_set_column(ws_, lxw_col_t(i), lxw_col_t(i), qBound(6, widths_[i] + 2, 60), nullptr);
     }
 
-    bool full() const { return row_ >= LXW_ROW_MAX; }
+    bool full() const { return row_ >= int(LXW_ROW_MAX); }
+    bool fits(int rows) const { return row_ + rows <= int(LXW_ROW_MAX); }
 
 private:
     lxw_error cell(int i, const QVariant& v, bool isFooter)
@@ -450,9 +605,11 @@ private:
             return LXW_NO_ERROR;
         const lxw_col_t col = lxw_col_t(i);
         if (holdsMoney(v) || (c.kind == ColumnSpec::Kind::Money && !isFooter && isNumber(v))) {
-            noteWidth(i, moneyOf(v).format());
-            return worksheet_write_number(ws_, lxw_row_t(row_), col, moneyOf(v).toDouble(),
-                                          isFooter ? moneyBold_ : money_);
+            // The amount as the grid rounds it, so that a sum over the column
+            // is the footer's.
+            const Money shown = moneyOf(v).roundedToFen();
+            noteWidth(i, shown.format());
+            return worksheet_write_number(ws_, lxw_row_t(row_), col, shown.toDouble(), isFooter ? moneyBold_ : money_);
         }
         if (!isFooter && c.kind == ColumnSpec::Kind::Date) {
             const QString text = cellText(c, v);
@@ -463,13 +620,15 @@ private:
                 return worksheet_write_datetime(ws_, lxw_row_t(row_), col, &dt, date_);
             }
         }
-        if ((c.kind == ColumnSpec::Kind::Integer || c.kind == ColumnSpec::Kind::Number) && isNumber(v)) {
+        if ((c.kind == ColumnSpec::Kind::Integer || c.kind == ColumnSpec::Kind::Number || isFooter) && isNumber(v)) {
             const QString shown = cellText(c, v);
             noteWidth(i, shown);
             // Whole quantities read "12" as on screen; General shows them so.
             lxw_format* f = c.kind == ColumnSpec::Kind::Number && shown.contains(QLatin1Char('.')) ? numberFormats_[i]
                                                                                                 : nullptr;
-            return worksheet_write_number(ws_, lxw_row_t(row_), col, v.toDouble(), isFooter ? plainBold_ : f);
+            // A footer's figure comes rounded already (an average keeps its decimals).
+            const double number = isFooter ? v.toDouble() : shownQuantity(c, v.toDouble());
+            return worksheet_write_number(ws_, lxw_row_t(row_), col, number, isFooter ? plainBold_ : f);
         }
         const QString text = isFooter ? footerText(c, v) : cellText(c, v);
         if (text.isEmpty())
@@ -477,23 +636,6 @@ private:
         noteWidth(i, text);
         lxw_format* f = isFooter ? plainBold_ : (text.contains(QLatin1Char('\n')) ? wrap_ : nullptr);
         return string(row_, i, text, f);
-    }
-
-    static bool isNumber(const QVariant& v)
-    {
-        switch (v.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Long:
-        case QMetaType::Short:
-        case QMetaType::Double:
-        case QMetaType::Float:
-            return true;
-        default:
-            return false;
-        }
     }
 
     lxw_error string(int row, int col, const QString& text, lxw_format* f)
@@ -512,7 +654,7 @@ private:
     }
 
     lxw_worksheet* ws_;
-    const Shape& shape_;
+    Shape& shape_;
     int row_ = 0;
     lxw_format* bold_;
     lxw_format* money_;
@@ -526,7 +668,7 @@ private:
 
 Outcome writeExcel(const TableSource& source, const QString& path)
 {
-    const Shape shape(source);
+    Shape shape(source);
     const QFileInfo target(path);
     // The workbook is assembled under a temporary name beside the target.
     QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
@@ -556,10 +698,11 @@ Outcome writeExcel(const TableSource& source, const QString& path)
         });
     }
     if (!error && !tooMany) {
-        if (sheet.full())
-            tooMany = !shape.footerTexts(source.footer()).isEmpty();
-        else
-            error = sheet.footer(source.footer());
+        const QList<FooterCell> footer = shape.footer(source);
+        if (!sheet.fits(SheetWriter::footerRows(footer)))
+            tooMany = true;
+        else if (!footer.isEmpty())
+            error = sheet.footer(footer);
     }
     if (tooMany)
         return Outcome::failure(

@@ -20,6 +20,15 @@ struct ColumnSpec {
     bool visible = true;
 };
 
+// One footer cell taken apart: the caption ("合计:", "行数:") and the number
+// after it (Money for money columns), so that an export can write the number
+// as a number. A cell with only a caption is a label; sum marks a column sum.
+struct FooterCell {
+    QString caption;
+    QVariant value;
+    bool sum = false;
+};
+
 class TableSource {
 public:
     virtual ~TableSource() = default;
@@ -31,6 +40,19 @@ public:
     virtual void forEachRow(const std::function<bool(const QVariantList& row)>& fn) const = 0;
     // The footer line as shown (counts, sums, averages); empty for none.
     virtual QVariantList footer() const { return {}; }
+    // The same footer taken apart; by default each value stands alone
+    // (a text is a caption, anything else a number without one).
+    virtual QList<FooterCell> footerCells() const
+    {
+        QList<FooterCell> out;
+        for (const QVariant& v : footer()) {
+            if (v.typeId() == QMetaType::QString)
+                out << FooterCell{v.toString(), {}};
+            else
+                out << FooterCell{{}, v};
+        }
+        return out;
+    }
 };
 
 } // namespace kit

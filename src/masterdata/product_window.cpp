@@ -139,6 +139,7 @@ ProductPicturesTab::ProductPicturesTab(Database& db, const QString& dataDir, boo
 
     grid_ = new QTableWidget(0, 2, this);
     grid_->setObjectName(QStringLiteral("picGrid"));
+    grid_->setAccessibleName(QStringLiteral("产品图片"));
     grid_->setHorizontalHeaderLabels({QStringLiteral("编号"), QStringLiteral("图片文件名")});
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -346,6 +347,7 @@ ProductPricesTab::ProductPricesTab(Database& db, const QString& number, bool new
     titles->setSourceModel(rows_.get());
     grid_ = new QTableView(this);
     grid_->setObjectName(QStringLiteral("priceGrid"));
+    grid_->setAccessibleName(QStringLiteral("产品价格"));
     grid_->setModel(titles);
     grid_->setItemDelegate(new PriceDelegate(grid_));
     grid_->setColumnHidden(0, true);

@@ -75,6 +75,9 @@ CheckoutDialog::CheckoutDialog(const QList<PosLine>& lines, bool returnMode, QWi
         auto* l = new QLabel(label, this);
         l->setFont(big);
         l->setBuddy(e);
+        // The field sits in a box with its unit, out of the label's reach:
+        // it carries the caption itself for a screen reader.
+        e->setAccessibleName(label.chopped(1));
         form->addRow(l, withUnit(e));
     };
     addRow(returnMode ? QStringLiteral("应退：") : QStringLiteral("应付："), due_);

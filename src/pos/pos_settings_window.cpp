@@ -135,6 +135,7 @@ ReceiptDesigner::ReceiptDesigner(Database& db, const QString& layout, QWidget* p
     lay->addWidget(heading(QStringLiteral("小票设计"), this));
     grid_ = new QTableWidget(0, 5, this);
     grid_->setObjectName(QStringLiteral("designGrid"));
+    grid_->setAccessibleName(QStringLiteral("小票设计器"));
     grid_->setHorizontalHeaderLabels({QStringLiteral("列位置"), QStringLiteral("标题"), QStringLiteral("字段"),
                                       QStringLiteral("宽度"), QStringLiteral("对齐方式")});
     grid_->horizontalHeader()->setStretchLastSection(true);

@@ -78,6 +78,7 @@ PosWindow::PosWindow(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(c
 
     grid_ = new QTableWidget(0, 8, this);
     grid_->setObjectName(QStringLiteral("lineGrid"));
+    grid_->setAccessibleName(QStringLiteral("销售明细"));
     grid_->setHorizontalHeaderLabels({QStringLiteral("条形码"), QStringLiteral("商品名称"), QStringLiteral("单位"),
                                       QStringLiteral("单价"), QStringLiteral("折扣"), QStringLiteral("折后单价"),
                                       QStringLiteral("数量"), QStringLiteral("小计")});

@@ -58,6 +58,7 @@ SalesQueryWindow::SalesQueryWindow(Database& db, const QString& dataDir, const Q
     lay->addWidget(new QLabel(QStringLiteral("查询结果："), this));
     grid_ = new QTableWidget(0, 4, this);
     grid_->setObjectName(QStringLiteral("resultGrid"));
+    grid_->setAccessibleName(QStringLiteral("销售查询"));
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->horizontalHeader()->setStretchLastSection(true);
     grid_->setColumnWidth(0, 220);

@@ -2,6 +2,7 @@
 
 #include "workbench/app_context.h"
 #include "kit/document_cancel.h"
+#include "kit/keyboard_menu.h"
 #include "kit/messages.h"
 #include "kit/number_field.h"
 #include "data/data_module.h"
@@ -181,6 +182,7 @@ PurchaseDocumentWindow::PurchaseDocumentWindow(AppContext& ctx, QWidget* parent)
     addField(QStringLiteral("流水号："), number_, 2);
 
     grid_->setObjectName(QStringLiteral("lines"));
+    grid_->setAccessibleName(QStringLiteral("进货单"));
     grid_->setModel(lines_);
     grid_->setItemDelegate(new LineDelegate(grid_));
     grid_->setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -193,7 +195,7 @@ PurchaseDocumentWindow::PurchaseDocumentWindow(AppContext& ctx, QWidget* parent)
     footer_ = new PurchaseLinesFooter(grid_, this);
 
     addLine_ = new QAction(QStringLiteral("新增一笔(&A)"), this);
-    addLine_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Insert));
+    addLine_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Insert), QKeySequence(Qt::Key_Insert)});
     removeLine_ = new QAction(QStringLiteral("删除一笔(&D)"), this);
     removeLine_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
     for (QAction* a : {addLine_, removeLine_}) {
@@ -208,6 +210,7 @@ PurchaseDocumentWindow::PurchaseDocumentWindow(AppContext& ctx, QWidget* parent)
     menu->addAction(removeLine_);
     connect(grid_, &QWidget::customContextMenuRequested, this,
             [this, menu](const QPoint& at) { menu->popup(grid_->viewport()->mapToGlobal(at)); });
+    kit::openMenuFromKeyboard(grid_);
 
     // The buttons carry the mnemonics; the window-wide actions the shortcuts.
     addButton_ = plainButton(QStringLiteral("新增一笔(&A)"), this);

@@ -96,6 +96,8 @@ ShelfLifeWindow::ShelfLifeWindow(AppContext& ctx, QWidget* parent)
 
     resultGrid_->setObjectName(QStringLiteral("resultGrid"));
     movementGrid_->setObjectName(QStringLiteral("movementGrid"));
+    resultGrid_->setAccessibleName(QStringLiteral("过期货品"));
+    movementGrid_->setAccessibleName(QStringLiteral("货品进出明细"));
     resultGrid_->setListModel(results_);
     movementGrid_->setListModel(movements_);
     // Without a selected line there is nothing to show, not a closed source.

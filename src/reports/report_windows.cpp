@@ -436,6 +436,7 @@ ProfitWindow::ProfitWindow(AppContext& ctx, QWidget* parent)
         models_ << m;
     }
     grid_->setObjectName(QStringLiteral("grid"));
+    grid_->setAccessibleName(QStringLiteral("毛利统计"));
     grid_->setListModel(models_[0]);
     grid_->setEmptyText(QStringLiteral("选择汇总时间和分组类型后按“统计”，或在“年度统计”中选择年度。"));
 

@@ -3,6 +3,7 @@
 #include "workbench/app_context.h"
 #include "data/amount_bounds.h"
 #include "data/data_module.h"
+#include "kit/document_cancel.h"
 #include "kit/messages.h"
 #include "kit/number_field.h"
 #include "purchasing/purchasing.h"
@@ -24,10 +25,12 @@ namespace sales {
 
 namespace {
 
-QPushButton* findButton(QWidget* parent, const QString& name)
+// Three "查找" buttons: each is named after what it looks for, for a screen reader.
+QPushButton* findButton(QWidget* parent, const QString& name, const QString& spokenName)
 {
     auto* b = new QPushButton(QStringLiteral("查找"), parent);
     b->setObjectName(name);
+    b->setAccessibleName(spokenName);
     b->setAutoDefault(false);
     return b;
 }
@@ -92,9 +95,9 @@ CustomerReturnWindow::CustomerReturnWindow(AppContext& ctx, QWidget* parent)
         msg::error(this, e.message());
     }
 
-    auto* findCustomerButton = findButton(this, QStringLiteral("findCustomer"));
-    auto* findProductButton = findButton(this, QStringLiteral("findProduct"));
-    auto* findStaffButton = findButton(this, QStringLiteral("findStaff"));
+    auto* findCustomerButton = findButton(this, QStringLiteral("findCustomer"), QStringLiteral("查找客户"));
+    auto* findProductButton = findButton(this, QStringLiteral("findProduct"), QStringLiteral("查找产品"));
+    auto* findStaffButton = findButton(this, QStringLiteral("findStaff"), QStringLiteral("查找经办职员"));
     connect(findCustomerButton, &QPushButton::clicked, this, &CustomerReturnWindow::findCustomer);
     connect(findProductButton, &QPushButton::clicked, this, &CustomerReturnWindow::findProduct);
     connect(findStaffButton, &QPushButton::clicked, this, &CustomerReturnWindow::findStaff);
@@ -152,7 +155,8 @@ CustomerReturnWindow::CustomerReturnWindow(AppContext& ctx, QWidget* parent)
     auto* cancel = new QPushButton(QStringLiteral("取消"), this);
     ok_ = ok;
     connect(ok, &QPushButton::clicked, this, [this] { confirm(); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    // One press of "取消" or Esc closes, whatever field is being edited.
+    new kit::DocumentCancel(this, nullptr, cancel);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(caption(QStringLiteral("经办职员："), staff_, this));
     bottom->addWidget(staff_, 1);

@@ -60,7 +60,10 @@ LineDialog::LineDialog(AppContext& ctx, Draft& draft, const LineProduct& product
     auto* priceRow = new QHBoxLayout;
     priceRow->addWidget(price_, 1);
     priceRow->addWidget(new QLabel(QStringLiteral("（元）"), entry));
-    form->addRow(QStringLiteral("单价："), priceRow);
+    // A row of several widgets gets no buddy from the form: name the field.
+    auto* priceLabel = new QLabel(QStringLiteral("单价："), entry);
+    priceLabel->setBuddy(price_);
+    form->addRow(priceLabel, priceRow);
     quantity_ = new QLineEdit(QStringLiteral("1"), entry);
     quantity_->setObjectName(QStringLiteral("quantity"));
     kit::numberField(quantity_);

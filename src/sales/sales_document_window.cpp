@@ -2,6 +2,8 @@
 
 #include "workbench/app_context.h"
 #include "data/data_module.h"
+#include "kit/document_cancel.h"
+#include "kit/keyboard_menu.h"
 #include "kit/messages.h"
 #include "kit/number_field.h"
 #include "sales/customer_chooser_window.h"
@@ -9,6 +11,7 @@
 #include "sales/settlement_window.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <algorithm>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -126,17 +129,35 @@ SalesDocumentWindow::SalesDocumentWindow(AppContext& ctx, Mode mode, QWidget* pa
     hint->setWordWrap(true);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(hint, 1);
+    // The lines by keyboard, as in the purchase document: the buttons carry
+    // the mnemonics, the window-wide actions the keys.
+    auto* addButton = button(QStringLiteral("新增一笔(&A)"), this);
+    addButton->setObjectName(QStringLiteral("addLineButton"));
+    auto* removeButton = button(QStringLiteral("删除一笔(&D)"), this);
+    removeButton->setObjectName(QStringLiteral("removeLineButton"));
+    connect(addButton, &QPushButton::clicked, addLine_, &QAction::trigger);
+    connect(removeButton, &QPushButton::clicked, removeLine_, &QAction::trigger);
     auto* ok = button(QStringLiteral("确定"), this);
     auto* cancelButton = button(QStringLiteral("取消"), this);
-    bottom->addWidget(ok);
-    bottom->addWidget(cancelButton);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(addButton);
+    buttons->addWidget(removeButton);
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancelButton);
     layout->addLayout(bottom);
+    layout->addLayout(buttons);
     auto* status = new QLabel(QStringLiteral("提示：在表格上点击鼠标右键，选择‘商品或服务项目’。"), this);
     status->setObjectName(QStringLiteral("statusBar"));
     status->setFrameShape(QFrame::StyledPanel);
     layout->addWidget(status);
     connect(ok, &QPushButton::clicked, this, [this] { confirm(); });
-    connect(cancelButton, &QPushButton::clicked, this, [this] { cancel(); });
+    // One press of "取消" or Esc cancels, whatever field is being edited.
+    new kit::DocumentCancel(this, grid_, cancelButton);
+    setTabOrder(grid_, addButton);
+    setTabOrder(addButton, removeButton);
+    setTabOrder(removeButton, ok);
+    setTabOrder(ok, cancelButton);
 
     reloadLines();
     resize(1080, 640); // every column of an empty document in view at 1366×768
@@ -158,6 +179,7 @@ void SalesDocumentWindow::buildSalesPage(QWidget* page)
     findCustomer->setObjectName(QStringLiteral("findCustomer"));
     findCustomer->setAccessibleName(QStringLiteral("查找客户"));
     date_ = new QDateEdit(draft_.date, page);
+    date_->setObjectName(QStringLiteral("date"));
     date_->setDisplayFormat(QStringLiteral("yyyy年M月d日"));
     date_->setCalendarPopup(true);
     number_ = new QLineEdit(draft_.proposedNo, page);
@@ -203,13 +225,28 @@ void SalesDocumentWindow::buildSalesPage(QWidget* page)
     // An empty row of each width until lines come in.
     for (int c = Col::Barcode; c <= Col::Amount; ++c)
         grid_->setColumnWidth(c, c == Col::Name ? 200 : 100);
+    grid_->setAccessibleName(windowTitle());
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
+    addLine_ = new QAction(QStringLiteral("添加消费名目"), this);
+    addLine_->setShortcuts({QKeySequence(Qt::Key_Insert), QKeySequence(Qt::CTRL | Qt::Key_Insert)});
+    removeLine_ = new QAction(QStringLiteral("删除消费名目"), this);
+    removeLine_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    for (QAction* a : {addLine_, removeLine_}) {
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+    }
+    connect(addLine_, &QAction::triggered, this, [this] { addLines(); });
+    connect(removeLine_, &QAction::triggered, this, [this] { removeLine(); });
     auto* menu = new QMenu(grid_);
-    menu->addAction(QStringLiteral("添加消费名目"), this, [this] { addLines(); });
+    menu->addAction(addLine_);
     menu->addSeparator();
-    menu->addAction(QStringLiteral("删除消费名目"), this, [this] { removeLine(); });
+    menu->addAction(removeLine_);
     connect(grid_, &QWidget::customContextMenuRequested, this,
             [this, menu](const QPoint& p) { menu->popup(grid_->viewport()->mapToGlobal(p)); });
+    kit::openMenuFromKeyboard(grid_);
+    headFields_ = {customer_, date_, number_, staff_, remark_};
+    for (QWidget* w : headFields_)
+        w->installEventFilter(this);
     v->addWidget(grid_, 1);
     totals_ = new QLabel(page);
     totals_->setObjectName(QStringLiteral("totals"));
@@ -428,6 +465,25 @@ void SalesDocumentWindow::closeEvent(QCloseEvent* event)
         event->ignore();
     else
         QDialog::closeEvent(event);
+}
+
+bool SalesDocumentWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const qsizetype at = headFields_.indexOf(static_cast<QWidget*>(watched));
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && at >= 0) {
+            if (at + 1 < headFields_.size()) {
+                headFields_[at + 1]->setFocus(Qt::TabFocusReason);
+            } else {
+                grid_->setFocus(Qt::TabFocusReason);
+                if (grid_->rowCount() > 0 && grid_->currentRow() < 0)
+                    grid_->selectRow(0);
+            }
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void SalesDocumentWindow::keyPressEvent(QKeyEvent* event)

@@ -8,10 +8,12 @@
 #include <optional>
 
 struct AppContext;
+class QAction;
 class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QTabWidget;
 class QTableWidget;
 
@@ -43,7 +45,11 @@ public:
     void reject() override;   // Esc is "取消"
     void done(int result) override;
 
+    QAction* addLineAction() const { return addLine_; }
+    QAction* removeLineAction() const { return removeLine_; }
+
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -69,6 +75,10 @@ private:
     QLineEdit* remark_;
     QTableWidget* grid_;
     QLabel* totals_;
+    QAction* addLine_ = nullptr;
+    QAction* removeLine_ = nullptr;
+    // Enter in one of these moves on to the next; after the last, the grid.
+    QList<QWidget*> headFields_;
     QLineEdit* labourFee_ = nullptr;
     QComboBox* repairItem_ = nullptr;
     QLineEdit* repairRemark_ = nullptr;

@@ -356,6 +356,7 @@ ReturnListWindow::ReturnListWindow(AppContext& ctx, QWidget* parent)
     box->removeWidget(&grid());
     auto* split = new QSplitter(Qt::Horizontal, this);
     tree_->setObjectName(QStringLiteral("customerTree"));
+    tree_->setAccessibleName(QStringLiteral("客户"));
     tree_->setHeaderHidden(true);
     split->addWidget(tree_);
     split->addWidget(&grid());

@@ -42,7 +42,8 @@ int count(Database& db, const QString& table, const QString& where = {}, const P
         return QTest::qExec(&tc, argc, argv);                                                                          \
     }
 
-// The same for tests that show widgets; the test file includes <QApplication>.
+// The same for tests that show widgets; the test file includes <QApplication>
+// and "support/window_names.h" (every window shown is checked for names).
 #define CHENGYAN_DB_GUI_TEST_MAIN(TestClass)                                                                           \
     int main(int argc, char** argv)                                                                                    \
     {                                                                                                                  \
@@ -53,5 +54,5 @@ int count(Database& db, const QString& table, const QString& where = {}, const P
             return rc;                                                                                                 \
         TestClass tc;                                                                                                  \
         QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
-        return QTest::qExec(&tc, argc, argv);                                                                          \
+        return windownames::exec(&tc, argc, argv);                                                                     \
     }
