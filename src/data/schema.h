@@ -39,6 +39,9 @@ const Table& promiseTable();
 const Table& userPromisTable();
 // Bookkeeping of our own: the highest number ever drawn per number series.
 const Table& numberingTable();
+// The random id of this database (one row), which tells it from any other
+// and from a restored copy of itself.
+const Table& identityTable();
 const Table* find(const QString& name);
 
 QStringList createStatements(const Table& table, const Dialect& dialect);
@@ -48,5 +51,12 @@ QStringList createStatements(const Table& table, const Dialect& dialect);
 // Always makes sure our own bookkeeping table exists. Returns whether the
 // full layout was created.
 bool ensure(Database& db);
+
+// Gives a database without an id one (a new or an older layout).
+void ensureIdentity(Database& db);
+// Gives the database a new random id, creating the table when it has none:
+// a restored database or a backup copy is no longer the one it was taken
+// from. Inside the caller's transaction, or one of its own.
+void renewIdentity(Database& db);
 
 } // namespace schema

@@ -185,6 +185,7 @@ Outcome upgradeDatabase(Database& db, const UpgradeLog& log)
             u.addMissingColumns(*t);
         }
         u.reconcileDiscountColumns();
+        schema::ensureIdentity(db);
         for (const schema::Table* t : all) {
             Transaction tx(db);
             u.createMissingIndexes(*t);
