@@ -7,9 +7,11 @@
 #include "shop_generator_accounts.h"
 
 #include "accounts/customer_funds.h"
-#include "accounts/customer_funds_windows.h"
-#include "app/app_context.h"
-#include "app/branding.h"
+#include "accounts/customer_money_windows.h"
+#include "accounts/money_dialogs.h"
+#include "accounts/statement_window.h"
+#include "workbench/app_context.h"
+#include "shop/branding.h"
 #include "data/data_module.h"
 #include "data/database.h"
 #include "kit/grid.h"
@@ -71,7 +73,7 @@ struct Session {
     explicit Session(const QString& file)
         : db(ConnectionSettings::sqlite(file))
         , dm(db)
-        , ctx{dm, QFileInfo(file).absolutePath(), brand, QStringLiteral("销售"), {}}
+        , ctx{dm, QFileInfo(file).absolutePath(), brand, {}, {}}
     {
         if (const Outcome opened = db.open(); !opened)
             fail(opened.message());

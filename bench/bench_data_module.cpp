@@ -6,7 +6,7 @@
 #include "bench_shops.h"
 #include "shop_generator.h"
 
-#include "app/first_start.h"
+#include "shop/first_start.h"
 #include "data/data_module.h"
 #include "data/database.h"
 #include "data/product_costs.h"

@@ -6,8 +6,9 @@
 
 #include "bench_shops.h"
 
-#include "app/app_context.h"
-#include "app/branding.h"
+#include "app/commands.h"
+#include "workbench/app_context.h"
+#include "shop/branding.h"
 #include "data/data_module.h"
 #include "data/database.h"
 #include "kit/category_tree_view.h"
@@ -67,7 +68,7 @@ Shop& shop()
         s.dm = std::make_unique<DataModule>(*s.db);
         s.dm->login().UserName = LoginContext::AdministratorName;
         s.dm->login().UserCategory = LoginContext::AdministratorName;
-        s.ctx = std::make_unique<AppContext>(AppContext{*s.dm, dir, s.brand, QStringLiteral("销售"), {}});
+        s.ctx = std::make_unique<AppContext>(AppContext{*s.dm, dir, s.brand, {}, openCommandByName});
         s.bigCategory = s.db->scalar(QStringLiteral("SELECT ParentID FROM sptype WHERE ParentID IS NOT NULL "
                                                     "GROUP BY ParentID HAVING COUNT(*) = 50 ORDER BY ParentID LIMIT 1"))
                             .toString();

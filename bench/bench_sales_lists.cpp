@@ -8,8 +8,9 @@
 
 #include "bench_shops.h"
 
-#include "app/app_context.h"
-#include "app/branding.h"
+#include "app/commands.h"
+#include "workbench/app_context.h"
+#include "shop/branding.h"
 #include "data/data_module.h"
 #include "data/database.h"
 #include "kit/list_model.h"
@@ -57,7 +58,7 @@ void openShop(Shop& s, const QString& file)
     s.dm->setClock([] { return LastDay; });
     s.dm->login().UserName = LoginContext::AdministratorName;
     s.dm->login().UserCategory = LoginContext::AdministratorName;
-    s.ctx = std::make_unique<AppContext>(AppContext{*s.dm, QFileInfo(file).absolutePath(), s.brand, QStringLiteral("销售"), {}});
+    s.ctx = std::make_unique<AppContext>(AppContext{*s.dm, QFileInfo(file).absolutePath(), s.brand, {}, openCommandByName});
 }
 
 Shop& readShop()

@@ -1,6 +1,6 @@
 #include "shop_generator.h"
 
-#include "app/first_start.h"
+#include "shop/first_start.h"
 #include "data/data_module.h"
 #include "data/database.h"
 #include "data/numbering.h"

@@ -1,5 +1,5 @@
 // branding/oeminfo.txt: any bytes as the file.
-#include "app/branding_info.h"
+#include "shop/branding_info.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

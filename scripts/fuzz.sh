@@ -27,7 +27,8 @@ for t in "${targets[@]}"; do
   bin=build-asan/fuzz/$t
   [[ -x $bin ]] || { echo "fuzz target $t is not built ($bin)" >&2; exit 1; }
   work=$(mktemp -d /tmp/chengyan-fuzz-$t.XXXXXX)
-  findings=build-asan/fuzz-findings/$t
+  # Absolute, so that no finding lands in the working folder of a run by hand.
+  findings=$root/build-asan/fuzz-findings/$t
   mkdir -p "$findings"
   if [[ -n $seconds ]]; then
     limit=(-max_total_time="$seconds")

@@ -9,7 +9,7 @@
 // save whole or not at all, and every save the child logged as done is
 // there. Exit 0 when every round held, 1 on the first broken one, 77 when the
 // server named by pg: cannot be reached.
-#include "app/first_start.h"
+#include "shop/first_start.h"
 #include "data/data_module.h"
 #include "data/database.h"
 #include "shop_sim.h"

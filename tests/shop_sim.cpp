@@ -1,7 +1,7 @@
 #include "shop_sim.h"
 
 #include "accounts/customer_funds.h"
-#include "app/first_start.h"
+#include "shop/first_start.h"
 #include "data/data_module.h"
 #include "data/database.h"
 #include "data/dialect.h"

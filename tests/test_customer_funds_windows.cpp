@@ -1,7 +1,9 @@
 // The customer account windows as a person uses them: fund status, the
 // ledger with payments, the refund dialog and list, the statement.
-#include "accounts/customer_funds_windows.h"
-#include "app/app_context.h"
+#include "accounts/customer_money_windows.h"
+#include "accounts/money_dialogs.h"
+#include "accounts/statement_window.h"
+#include "workbench/app_context.h"
 #include "app/commands.h"
 #include "data/data_module.h"
 #include "kit/grid.h"
@@ -85,7 +87,7 @@ void CustomerFundsWindowsTest::init()
     dm_->setClock([] { return Today; });
     login(Admin);
     dm_->login().CompanyName = QStringLiteral("小店");
-    ctx_.reset(new AppContext{*dm_, dir_->path(), brand_, QStringLiteral("销售"), {}});
+    ctx_.reset(new AppContext{*dm_, dir_->path(), brand_, {}, openCommandByName});
     messages_ = std::make_unique<RecordingMessages>();
     db_->exec(QStringLiteral("INSERT INTO khinfo (编号, 客户名称, 客户名称拼音间码) VALUES "
                              "('KH000001', '张三', 'zs'), ('KH000002', '李四', 'ls'), ('KH000003', '王五', 'ww')"));

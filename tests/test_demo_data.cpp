@@ -3,7 +3,7 @@
 // the same rows, and switching to it and back must never leave the program
 // without the shop's own database.
 #include "app/admin_tool.h"
-#include "app/users.h"
+#include "shop/users.h"
 #include "data/customer_ledger.h"
 #include "data/data_module.h"
 #include "data/database.h"

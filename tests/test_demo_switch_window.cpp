@@ -1,7 +1,7 @@
 // 文件 › 演示数据 as a person uses it: the first use builds the
 // demonstration database, each switch asks for a new login, the caption
 // says which database is in use, and a refused switch changes nothing.
-#include "app/app_context.h"
+#include "workbench/app_context.h"
 #include "app/app_shell.h"
 #include "app/main_window.h"
 #include "data/data_module.h"

@@ -1,8 +1,8 @@
 // What a start does to a database, and the headless tool that does the same
 // for a till without a screen; on both engines.
 #include "app/admin_tool.h"
-#include "app/company.h"
-#include "app/first_start.h"
+#include "shop/company.h"
+#include "shop/first_start.h"
 #include "data/data_module.h"
 #include "support/test_db.h"
 

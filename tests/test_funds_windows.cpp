@@ -1,9 +1,9 @@
 // The funds windows as a person uses them: items and accounts with their
 // choosers, the booking and transfer dialogs, balances, totals per item and
 // the details with delete and print.
-#include "app/app_context.h"
+#include "workbench/app_context.h"
 #include "app/commands.h"
-#include "app/open_documents.h"
+#include "workbench/open_documents.h"
 #include "data/data_module.h"
 #include "data/text_ops.h"
 #include "funds/balance_windows.h"
@@ -125,7 +125,7 @@ void FundsWindowsTest::init()
     dm_->setClock([] { return Today; });
     login(Admin);
     dm_->login().CompanyName = QStringLiteral("小店");
-    ctx_.reset(new AppContext{*dm_, dir_->path(), brand_, QStringLiteral("销售"), {}});
+    ctx_.reset(new AppContext{*dm_, dir_->path(), brand_, {}, openCommandByName});
     messages_ = std::make_unique<RecordingMessages>();
     db_->exec(QStringLiteral("INSERT INTO zyinfo (编号, 姓名) VALUES (:no, :name)"), {{"no", StaffNo}, {"name", StaffName}});
     transferItem_ = dm_->NewBillNo(QStringLiteral("bianhao"), QStringLiteral("item"), QStringLiteral("SZ"));

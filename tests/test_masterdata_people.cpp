@@ -1,7 +1,7 @@
 // Customer and staff registers on both engines: numbers, name refusals,
 // the walk-in customer, and what may be deleted.
-#include "app/user_rights.h"
-#include "app/users.h"
+#include "shop/user_rights.h"
+#include "shop/users.h"
 #include "data/customer_accounts.h"
 #include "data/data_module.h"
 #include "masterdata/customers.h"

@@ -1,8 +1,8 @@
 // The customer and staff windows as a person uses them, on SQLite.
-#include "app/app_context.h"
+#include "workbench/app_context.h"
 #include "app/commands.h"
-#include "app/open_documents.h"
-#include "app/users.h"
+#include "workbench/open_documents.h"
+#include "shop/users.h"
 #include "data/data_module.h"
 #include "kit/grid.h"
 #include "masterdata/customer_list_window.h"
@@ -159,7 +159,7 @@ void PeopleWindowsTest::init()
     dm_->login().CompanyName = QStringLiteral("澄砚文具店");
     dm_->login().UserName = LoginContext::AdministratorName;
     dm_->login().UserCategory = LoginContext::AdministratorName;
-    ctx_ = std::make_unique<AppContext>(AppContext{*dm_, dir_.path(), brand_, QStringLiteral("销售"), {}});
+    ctx_ = std::make_unique<AppContext>(AppContext{*dm_, dir_.path(), brand_, {}, openCommandByName});
 }
 
 void PeopleWindowsTest::cleanup()

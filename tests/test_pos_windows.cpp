@@ -1,11 +1,15 @@
 // The counter-sale windows driven by keys: the number dialog, scanner
 // bursts against slow typing, a whole sale with an offline printer and a
 // reprint, and the administrator kept out.
-#include "app/app_context.h"
-#include "app/branding.h"
+#include "workbench/app_context.h"
+#include "shop/branding.h"
 #include "app/commands.h"
 #include "data/data_module.h"
-#include "pos/pos_windows.h"
+#include "pos/checkout_dialog.h"
+#include "pos/number_dialog.h"
+#include "pos/pos_settings_window.h"
+#include "pos/pos_window.h"
+#include "pos/sales_query_window.h"
 #include "pos/receipt_sink.h"
 #include "pos_capture.h"
 #include "support/dialogs.h"
@@ -61,7 +65,7 @@ void PosWindowsTest::init()
     l.CompanyName = QStringLiteral("澄砚文具");
     l.DefaultCustomerNo = QStringLiteral("KH000001");
     dm_->rights().add(QStringLiteral("pos销售"), true);
-    ctx_.reset(new AppContext{*dm_, dir_->path(), brand_, QStringLiteral("销售"), {}});
+    ctx_.reset(new AppContext{*dm_, dir_->path(), brand_, {}, openCommandByName});
     messages_ = std::make_unique<RecordingMessages>();
     addProduct("CP1", "6901", "9.99");
     addProduct("CP2", "CD6909", "5");

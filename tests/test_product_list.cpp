@@ -1,9 +1,9 @@
 // The product list as a person uses it: the category tree, the two searches,
 // creating, editing, deleting, printing, moving a product, the price
 // histories, and the list as the picker of an open document.
-#include "app/app_context.h"
+#include "workbench/app_context.h"
 #include "app/commands.h"
-#include "app/open_documents.h"
+#include "workbench/open_documents.h"
 #include "data/data_module.h"
 #include "data/database.h"
 #include "kit/category_tree_view.h"
@@ -105,8 +105,8 @@ void ProductListTest::init()
     dm_->login().UserName = LoginContext::AdministratorName;
     dm_->login().UserCategory = LoginContext::AdministratorName;
     dm_->setClock([] { return QDate(2024, 3, 5); });
-    ctx_ = std::make_unique<AppContext>(AppContext{*dm_, dir_->filePath(QStringLiteral("shop")), brand_,
-                                                   QStringLiteral("销售"), {}});
+    ctx_ = std::make_unique<AppContext>(AppContext{*dm_, dir_->filePath(QStringLiteral("shop")), brand_, {},
+                                                   openCommandByName});
     messages_ = std::make_unique<RecordingMessages>();
     office_ = addCategory(*db_, {}, QStringLiteral("文具")).value();
     pens_ = addCategory(*db_, office_, QStringLiteral("钢笔")).value();

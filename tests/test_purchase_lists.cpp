@@ -2,7 +2,7 @@
 // shelf-life report as a person uses them, on a small shop: deleting lines,
 // date ranges, what ordinary staff may not see or do, the sums, the top
 // ten with its chart, the category tree and the expiring batches.
-#include "app/app_context.h"
+#include "workbench/app_context.h"
 #include "app/commands.h"
 #include "data/data_module.h"
 #include "kit/bar_chart.h"
@@ -146,7 +146,7 @@ void PurchaseListsTest::init()
     db_ = testdb::prepared(dir_);
     dm_ = std::make_unique<DataModule>(*db_);
     dm_->setClock([] { return Today; });
-    ctx_ = std::make_unique<AppContext>(AppContext{*dm_, dir_.path(), brand_, QStringLiteral("销售"), {}});
+    ctx_ = std::make_unique<AppContext>(AppContext{*dm_, dir_.path(), brand_, {}, openCommandByName});
     messages_ = std::make_unique<RecordingMessages>();
     logIn(LoginContext::AdministratorName);
 

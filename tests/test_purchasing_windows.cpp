@@ -1,8 +1,8 @@
 // The purchasing windows as a person uses them: the purchase document, the
 // purchase return, the stock window and the two stock alerts.
-#include "app/app_context.h"
+#include "workbench/app_context.h"
 #include "app/commands.h"
-#include "app/open_documents.h"
+#include "workbench/open_documents.h"
 #include "data/data_module.h"
 #include "kit/category_tree_view.h"
 #include "kit/grid.h"
@@ -105,7 +105,7 @@ void PurchasingWindowsTest::init()
     dm_->setClock([] { return Today; });
     login(Admin);
     dm_->login().CompanyName = QStringLiteral("小店");
-    ctx_.reset(new AppContext{*dm_, dir_->path(), brand_, QStringLiteral("销售"), {}});
+    ctx_.reset(new AppContext{*dm_, dir_->path(), brand_, {}, openCommandByName});
     messages_ = std::make_unique<RecordingMessages>();
     // 文具 (T1) holds 笔 (T2); 纸 (T3) stands alone.
     const struct {

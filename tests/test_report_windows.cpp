@@ -1,7 +1,7 @@
 // The statistics windows as a manager uses them: modes, the top ten with its
 // chart, the category tree, drill-downs, colours, printing, and the home
 // panel's commands.
-#include "app/app_context.h"
+#include "workbench/app_context.h"
 #include "app/commands.h"
 #include "data/data_module.h"
 #include "kit/bar_chart.h"
@@ -71,7 +71,7 @@ void ReportWindowsTest::init()
     dm_->login().UserCategory = Admin;
     dm_->login().UserName = Admin;
     dm_->login().CompanyName = QStringLiteral("小店");
-    ctx_.reset(new AppContext{*dm_, dir_->path(), brand_, QStringLiteral("销售"), {}});
+    ctx_.reset(new AppContext{*dm_, dir_->path(), brand_, {}, openCommandByName});
     messages_ = std::make_unique<RecordingMessages>();
     reportsfixture::fill(*db_);
 }

@@ -1,8 +1,8 @@
 // The customer return, the sales, repair and return lists, the details and
 // the real-sales window as a person uses them, on the offscreen platform.
-#include "app/app_context.h"
+#include "workbench/app_context.h"
 #include "app/commands.h"
-#include "app/open_documents.h"
+#include "workbench/open_documents.h"
 #include "data/customer_ledger.h"
 #include "data/data_module.h"
 #include "kit/bar_chart.h"
@@ -97,7 +97,7 @@ void SalesWindowsTest::init()
     dm_->login().CompanyName = QStringLiteral("小店");
     dm_->login().DefaultCustomerNo = Walkin;
     dm_->login().DefaultCustomerName = QStringLiteral("普通客户");
-    ctx_.reset(new AppContext{*dm_, dir_->path(), brand_, SalesMode, {}});
+    ctx_.reset(new AppContext{*dm_, dir_->path(), brand_, {}, openCommandByName});
     messages_ = std::make_unique<RecordingMessages>();
     db_->exec(QStringLiteral("INSERT INTO khinfo (编号, 客户名称) VALUES (:a, '普通客户'), (:b, '张三')"), {{"a", Walkin}, {"b", Customer}});
     db_->exec(QStringLiteral("INSERT INTO zyinfo (编号, 姓名) VALUES (:no, '王五')"), {{"no", Staff}});

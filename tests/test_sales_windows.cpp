@@ -1,8 +1,8 @@
 // The sales and repair document as a person uses it: the customer chooser,
 // the product list as picker, the line dialog and the settlement dialogs.
-#include "app/app_context.h"
+#include "workbench/app_context.h"
 #include "app/commands.h"
-#include "app/open_documents.h"
+#include "workbench/open_documents.h"
 #include "data/customer_ledger.h"
 #include "data/data_module.h"
 #include "kit/grid.h"
@@ -132,7 +132,7 @@ void SalesWindowsTest::init()
     l.UserCategory = LoginContext::ManagerCategory;
     l.DefaultCustomerNo = db_->scalar(QStringLiteral("SELECT 编号 FROM khinfo WHERE 客户名称 = '普通客户'")).toString();
     l.DefaultCustomerName = QStringLiteral("普通客户");
-    ctx_.reset(new AppContext{*dm_, dir_->path(), brand_, QStringLiteral("销售"), {}});
+    ctx_.reset(new AppContext{*dm_, dir_->path(), brand_, {}, openCommandByName});
     messages_ = std::make_unique<RecordingMessages>();
     db_->exec(QStringLiteral("INSERT INTO khinfo (编号, 客户名称) VALUES (:no, '王五')"), {{"no", Customer}});
     db_->exec(QStringLiteral("INSERT INTO zyinfo (编号, 姓名) VALUES (:no, '张三')"), {{"no", Staff}});
@@ -306,7 +306,6 @@ void SalesWindowsTest::cancelWritesNothing()
 
 void SalesWindowsTest::repairWithLabourOnly()
 {
-    ctx_->salesMode = RepairModeText;
     SalesDocumentWindow w(*ctx_, Mode::Repair);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));

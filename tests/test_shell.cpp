@@ -1,17 +1,17 @@
 // The shell as a person uses it: logging in, shift change, guarded
 // commands, F2, the rights editor, the company window and the notes.
-#include "app/app_context.h"
+#include "workbench/app_context.h"
 #include "app/app_shell.h"
 #include "app/commands.h"
 #include "app/company_window.h"
 #include "app/login_window.h"
 #include "app/main_window.h"
-#include "app/notes.h"
+#include "shop/notes.h"
 #include "app/notes_window.h"
 #include "app/password_windows.h"
 #include "app/rights_editor_window.h"
-#include "app/user_rights.h"
-#include "app/users.h"
+#include "shop/user_rights.h"
+#include "shop/users.h"
 #include "data/data_module.h"
 #include "support/dialogs.h"
 #include "support/recording_messages.h"
@@ -206,10 +206,11 @@ void ShellTest::guardedCommandsFollowTheRights()
     QWidget* main = &shell_->mainWindow();
 
     // The one right granted: the command opens the sales document.
-    QString opened;
-    QTimer::singleShot(50, [&opened] {
+    QString opened, title;
+    QTimer::singleShot(50, [&opened, &title] {
         if (QWidget* w = QApplication::activeModalWidget()) {
             opened = w->objectName();
+            title = w->windowTitle();
             w->close();
             for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
                 if (b->text() == QStringLiteral("取消"))
@@ -218,7 +219,7 @@ void ShellTest::guardedCommandsFollowTheRights()
     });
     QVERIFY(runCaption(ctx(), QStringLiteral("客户销售单据"), main));
     QCOMPARE(opened, QStringLiteral("sf_frm"));
-    QCOMPARE(ctx().salesMode, QStringLiteral("销售"));
+    QCOMPARE(title, QStringLiteral("销售单据")); // the command names the mode, nothing else does
 
     struct Refused {
         const char* caption;
@@ -232,7 +233,6 @@ void ShellTest::guardedCommandsFollowTheRights()
         QCOMPARE(messages_->shown[0].title, QStringLiteral("权限检查"));
         QCOMPARE(messages_->shown[0].text, QStringLiteral("您没有权限执行 \"%1\" 功能!").arg(QString::fromUtf8(r.right)));
     }
-    QCOMPARE(ctx().salesMode, QStringLiteral("销售")); // a refused 维修单据 changed nothing
     // 客户资金管理 runs the first command of that caption, guarded by 50.
     messages_->shown.clear();
     DialogScript fundStatus({[](QWidget* w) { w->close(); }});

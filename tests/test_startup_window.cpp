@@ -1,7 +1,7 @@
 // The start of the program as a person sees it: branding, the first start
 // on a new database with the company prompt, and the exit question.
 #include "app/app_shell.h"
-#include "app/branding.h"
+#include "shop/branding.h"
 #include "app/main_window.h"
 #include "data/data_module.h"
 #include "support/dialogs.h"

@@ -1,9 +1,9 @@
 // Logins, passwords and the rights editor's storage, on both engines.
 #include "app/admin_tool.h"
-#include "app/first_start.h"
-#include "app/passwords.h"
-#include "app/user_rights.h"
-#include "app/users.h"
+#include "shop/first_start.h"
+#include "shop/passwords.h"
+#include "shop/user_rights.h"
+#include "shop/users.h"
 #include "data/data_module.h"
 #include "support/test_db.h"
 

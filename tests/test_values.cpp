@@ -1,6 +1,6 @@
 // Pure value rules: money, amounts in words, dates, number text, average
 // cost and the branding text. No database.
-#include "app/branding_info.h"
+#include "shop/branding_info.h"
 #include "data/money.h"
 #include "data/product_costs.h"
 #include "data/text_ops.h"

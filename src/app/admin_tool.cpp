@@ -1,8 +1,8 @@
 #include "app/admin_tool.h"
 
-#include "app/company.h"
-#include "app/first_start.h"
-#include "app/users.h"
+#include "shop/company.h"
+#include "shop/first_start.h"
+#include "shop/users.h"
 #include "data/data_module.h"
 #include "maintenance/backup.h"
 #include "maintenance/demo_data.h"

@@ -1,7 +1,8 @@
 #include "app/app_shell.h"
 
-#include "app/app_context.h"
-#include "app/first_start.h"
+#include "app/commands.h"
+#include "workbench/app_context.h"
+#include "shop/first_start.h"
 #include "app/main_window.h"
 #include "kit/messages.h"
 #include "data/data_module.h"
@@ -65,7 +66,7 @@ bool AppShell::start()
     auto splash = showSplash(brand_.about);
     db_ = std::make_unique<Database>(ConnectionSettings::forDataDir(dataDir_));
     dm_ = std::make_unique<DataModule>(*db_);
-    ctx_ = std::make_unique<AppContext>(AppContext{*dm_, dataDir_, brand_, QStringLiteral("销售"), {}});
+    ctx_ = std::make_unique<AppContext>(AppContext{*dm_, dataDir_, brand_, {}, openCommandByName});
     main_ = std::make_unique<MainWindow>(*ctx_);
     documents::setStaffListOpener(openStaffPicker);
     documents::setProductListOpener(masterdata::openProductPicker);

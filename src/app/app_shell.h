@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/branding.h"
+#include "shop/branding.h"
 
 #include <QString>
 #include <memory>

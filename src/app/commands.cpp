@@ -1,8 +1,9 @@
 #include "app/commands.h"
 
-#include "accounts/customer_funds_windows.h"
+#include "accounts/customer_money_windows.h"
+#include "accounts/statement_window.h"
 #include "app/about_box.h"
-#include "app/app_context.h"
+#include "workbench/app_context.h"
 #include "app/login_window.h"
 #include "kit/messages.h"
 #include "app/notes_window.h"
@@ -17,7 +18,7 @@
 #include "purchasing/purchasing_windows.h"
 #include "purchasing/shelf_life_window.h"
 #include "purchasing/summary_windows.h"
-#include "pos/pos_windows.h"
+#include "pos/pos_window.h"
 #include "reports/report_windows.h"
 #include "sales/customer_return_window.h"
 #include "sales/sales_detail_windows.h"
@@ -35,20 +36,14 @@ void notYet(AppContext&, QWidget* parent)
     msg::information(parent, NotYetMessage);
 }
 
-Opener withSalesMode(const QString& mode, Opener open = notYet)
+Opener salesDocument(sales::Mode mode)
 {
-    return [mode, open](AppContext& ctx, QWidget* parent) {
-        ctx.salesMode = mode;
-        open(ctx, parent);
-    };
+    return [mode](AppContext& ctx, QWidget* parent) { sales::openSalesDocument(ctx, parent, mode); };
 }
 
-Opener salesListIn(const QString& mode)
+Opener salesListIn(sales::Mode mode)
 {
-    return [mode](AppContext& ctx, QWidget* parent) {
-        ctx.salesMode = mode;
-        sales::openSalesList(ctx, parent);
-    };
+    return [mode](AppContext& ctx, QWidget* parent) { sales::openSalesList(ctx, parent, mode); };
 }
 
 Opener lineList(const QString& kind, bool allowDelete)
@@ -111,15 +106,15 @@ QList<Command> build()
         c("jib_khzl", "客户资料", jib, "客户资料", showCustomerList),
         c("jib_gsszxmsz", "公司收支项目设置", jib, "公司收支项目设置", funds::openItemList),
         c("jib_gsszzhsz", "公司收支帐号设置", jib, "公司收支帐号设置", funds::openAccountList),
-        c("xiaos_khthdj", "客户销售单据", xiaos, "客户销售单据", withSalesMode(QStringLiteral("销售"), sales::openSalesDocument)),
-        c("xiaos_khxslb", "客户销售列表", xiaos, "客户销售列表", salesListIn(QStringLiteral("销售"))),
+        c("xiaos_khthdj", "客户销售单据", xiaos, "客户销售单据", salesDocument(sales::Mode::Sale)),
+        c("xiaos_khxslb", "客户销售列表", xiaos, "客户销售列表", salesListIn(sales::Mode::Sale)),
         c("xiaos_khthlb", "客户退货列表", xiaos, "客户退货列表", sales::openReturnList),
         c("xiaos_khthjj", "客户退货单据", xiaos, "客户退货单据", sales::openCustomerReturn),
         c("xiaos_khzjwl", "客户资金往来", xiaos, "客户资金往来", accounts::openLedger),
         c("xiaos_khzjgl", "客户资金管理", xiaos, "客户资金管理", accounts::openFundStatus),
         c("xiaos_khsjxs", "实际销售", xiaos, "实际销售", sales::openRealSales),
-        c("xiaos_wxdj", "维修单据", xiaos, "维修单据", withSalesMode(QStringLiteral("维修"), sales::openSalesDocument)),
-        c("xiaos_wxlb", "维修列表", xiaos, "维修列表", salesListIn(QStringLiteral("维修"))),
+        c("xiaos_wxdj", "维修单据", xiaos, "维修单据", salesDocument(sales::Mode::Repair)),
+        c("xiaos_wxlb", "维修列表", xiaos, "维修列表", salesListIn(sales::Mode::Repair)),
         c("caig_gsjhdj", "公司进货单据", caig, "公司进货单据", purchasing::openPurchaseDocument),
         c("caig_gsjhlb", "公司进货列表", caig, "公司进货列表", lineList(purchasing::PurchaseKind, true)),
         c("caig_gsthlb", "公司退货列表", caig, "公司退货列表", lineList(purchasing::ReturnKind, true)),
@@ -190,14 +185,6 @@ const Command* findCommand(const QString& caption)
     return nullptr;
 }
 
-bool checkRightWarn(AppContext& ctx, const QString& name, QWidget* parent)
-{
-    if (ctx.dm.CheckRight(name))
-        return true;
-    msg::information(parent, permissions::refusalText(name), permissions::RefusalTitle);
-    return false;
-}
-
 bool runCommand(AppContext& ctx, const Command& command, QWidget* parent)
 {
     if (!command.guard.isEmpty() && !checkRightWarn(ctx, command.guard, parent))
@@ -216,10 +203,32 @@ bool runCaption(AppContext& ctx, const QString& caption, QWidget* parent)
     return c && runCommand(ctx, *c, parent);
 }
 
+bool openCommandByName(AppContext& ctx, const QString& name, QWidget* parent, const QVariantMap& args)
+{
+    for (const Command& c : commandTable())
+        if (c.name == name)
+            return runCommand(ctx, c, parent);
+    const QString customer = args.value(QStringLiteral("customer")).toString();
+    try {
+        if (name == QLatin1String("kh_zjqk")) {
+            accounts::openStatement(ctx, parent, customer);
+            return true;
+        }
+        if (name == QLatin1String("kh_xsmx")) {
+            reports::openCustomerSalesFromList(ctx, parent, customer, args.value(QStringLiteral("name")).toString());
+            return true;
+        }
+    } catch (const DbError& e) {
+        msg::error(parent, e.message());
+        return true;
+    }
+    return false;
+}
+
 void startPosSale(AppContext& ctx, QWidget* parent)
 {
     if (ctx.dm.login().UserName == LoginContext::AdministratorName) {
-        msg::information(parent, PosAdminMessage);
+        msg::information(parent, pos::PosAdminMessage);
         return;
     }
     if (const Command* pos = findCommand(QStringLiteral("pos")))

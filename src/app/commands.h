@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QVariantMap>
 #include <functional>
 
 struct AppContext;
@@ -18,7 +19,6 @@ struct Command {
 };
 
 inline const QString NotYetMessage = QStringLiteral("此功能尚未完成");
-inline const QString PosAdminMessage = QStringLiteral("只有职员登陆才能进行POS销售。");
 
 // In the order of the home panel; built once.
 const QList<Command>& commandTable();
@@ -30,6 +30,13 @@ const Command* findCommand(const QString& caption);
 bool runCommand(AppContext& ctx, const Command& command, QWidget* parent);
 // Runs the command of a caption; unknown captions are ignored.
 bool runCaption(AppContext& ctx, const QString& caption, QWidget* parent);
+
+// What the shell hands to every window as AppContext::openCommand: the command
+// of that name (guard, then the window), or one of the windows that another
+// window opens with what it needs ("kh_zjqk" a customer's statement, "kh_xsmx"
+// a customer's sales details; args "customer", "name"). Unknown names open
+// nothing and return false.
+bool openCommandByName(AppContext& ctx, const QString& name, QWidget* parent, const QVariantMap& args);
 
 // F2: a counter sale, for staff logins holding the right "pos销售".
 void startPosSale(AppContext& ctx, QWidget* parent);

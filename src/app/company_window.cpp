@@ -1,6 +1,6 @@
 #include "app/company_window.h"
 
-#include "app/company.h"
+#include "shop/company.h"
 #include "kit/messages.h"
 #include "data/database.h"
 

@@ -1,8 +1,8 @@
 #include "app/login_window.h"
 
-#include "app/app_context.h"
+#include "workbench/app_context.h"
 #include "kit/messages.h"
-#include "app/users.h"
+#include "shop/users.h"
 #include "data/data_module.h"
 
 #include <QCheckBox>

@@ -1,10 +1,10 @@
 #include "app/main_window.h"
 
 #include "app/about_box.h"
-#include "app/app_context.h"
+#include "workbench/app_context.h"
 #include "app/commands.h"
 #include "app/company_window.h"
-#include "app/first_start.h"
+#include "shop/first_start.h"
 #include "app/login_window.h"
 #include "kit/messages.h"
 #include "app/password_windows.h"

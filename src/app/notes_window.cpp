@@ -1,7 +1,7 @@
 #include "app/notes_window.h"
 
 #include "kit/messages.h"
-#include "app/notes.h"
+#include "shop/notes.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
 #include "app/password_windows.h"
 
-#include "app/app_context.h"
+#include "workbench/app_context.h"
 #include "kit/messages.h"
 #include "app/rights_editor_window.h"
 #include "data/data_module.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/users.h"
+#include "shop/users.h"
 
 #include <QDialog>
 

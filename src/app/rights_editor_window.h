@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/user_rights.h"
+#include "shop/user_rights.h"
 
 #include <QDialog>
 

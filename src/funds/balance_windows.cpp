@@ -1,7 +1,7 @@
 #include "funds/balance_windows.h"
 
-#include "app/app_context.h"
-#include "app/list_printing.h"
+#include "workbench/app_context.h"
+#include "workbench/list_printing.h"
 #include "data/data_module.h"
 #include "funds/booking_dialogs.h"
 #include "kit/grid.h"

@@ -1,6 +1,6 @@
 #include "funds/booking_dialogs.h"
 
-#include "app/app_context.h"
+#include "workbench/app_context.h"
 #include "data/data_module.h"
 #include "data/text_ops.h"
 #include "funds/item_windows.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/open_documents.h"
+#include "workbench/open_documents.h"
 #include "funds/funds.h"
 
 #include <QDialog>

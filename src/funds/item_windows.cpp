@@ -1,6 +1,6 @@
 #include "funds/item_windows.h"
 
-#include "app/app_context.h"
+#include "workbench/app_context.h"
 #include "data/data_module.h"
 #include "kit/grid.h"
 #include "kit/messages.h"

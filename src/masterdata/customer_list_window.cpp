@@ -1,14 +1,11 @@
 #include "masterdata/customer_list_window.h"
 
-#include "accounts/customer_funds_windows.h"
-#include "app/app_context.h"
-#include "app/commands.h"
+#include "workbench/app_context.h"
 #include "kit/messages.h"
 #include "data/customer_accounts.h"
 #include "data/data_module.h"
 #include "kit/grid.h"
 #include "masterdata/customer_window.h"
-#include "reports/report_windows.h"
 
 #include <QMenu>
 
@@ -46,12 +43,14 @@ CustomerListWindow::CustomerListWindow(AppContext& ctx, QWidget* parent)
     menu->addAction(QStringLiteral("查看销售明细"), this, [this] {
         const int row = grid().currentRow();
         if (row >= 0 && model().totalRows() > 0)
-            reports::openCustomerSalesFromList(ctx_, this, text(row, QStringLiteral("编号")),
-                                               text(row, QStringLiteral("客户名称")));
+            ctx_.open(QStringLiteral("kh_xsmx"), this,
+                      {{QStringLiteral("customer"), text(row, QStringLiteral("编号"))},
+                       {QStringLiteral("name"), text(row, QStringLiteral("客户名称"))}});
     });
     menu->addAction(QStringLiteral("客户收支情况"), this, [this] {
         const int row = actingRow();
-        accounts::openStatement(ctx_, this, row >= 0 ? text(row, QStringLiteral("编号")) : QString());
+        ctx_.open(QStringLiteral("kh_zjqk"), this,
+                  {{QStringLiteral("customer"), row >= 0 ? text(row, QStringLiteral("编号")) : QString()}});
     });
 
     model().setQuery(QStringLiteral("select 编号,客户名称,客户名称拼音间码,联系电话,手机号码,其他联系方式,备注 "

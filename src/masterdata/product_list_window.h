@@ -2,7 +2,7 @@
 
 #include "masterdata/texts.h"
 
-#include "app/open_documents.h"
+#include "workbench/open_documents.h"
 #include "kit/list_window.h"
 #include "kit/report.h"
 

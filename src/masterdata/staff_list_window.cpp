@@ -1,6 +1,6 @@
 #include "masterdata/staff_list_window.h"
 
-#include "app/app_context.h"
+#include "workbench/app_context.h"
 #include "kit/messages.h"
 #include "data/data_module.h"
 #include "kit/grid.h"

@@ -1,6 +1,6 @@
 #include "purchasing/purchase_document_window.h"
 
-#include "app/app_context.h"
+#include "workbench/app_context.h"
 #include "kit/document_cancel.h"
 #include "kit/messages.h"
 #include "data/data_module.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/open_documents.h"
+#include "workbench/open_documents.h"
 #include "purchasing/purchase_lines_model.h"
 
 #include <QDialog>

@@ -1,6 +1,6 @@
 #include "purchasing/purchase_return_window.h"
 
-#include "app/app_context.h"
+#include "workbench/app_context.h"
 #include "data/amount_bounds.h"
 #include "kit/document_cancel.h"
 #include "kit/messages.h"

@@ -1,6 +1,6 @@
 #include "purchasing/purchasing_windows.h"
 
-#include "app/app_context.h"
+#include "workbench/app_context.h"
 #include "kit/messages.h"
 #include "purchasing/purchase_document_window.h"
 #include "purchasing/purchase_return_window.h"

@@ -1,7 +1,7 @@
-#include "app/list_printing.h"
+#include "workbench/list_printing.h"
 #include "purchasing/stock_alert_windows.h"
 
-#include "app/app_context.h"
+#include "workbench/app_context.h"
 #include "kit/messages.h"
 #include "data/data_module.h"
 #include "kit/report_printer.h"

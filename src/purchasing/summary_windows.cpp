@@ -1,7 +1,7 @@
-#include "app/list_printing.h"
+#include "workbench/list_printing.h"
 #include "purchasing/summary_windows.h"
 
-#include "app/app_context.h"
+#include "workbench/app_context.h"
 #include "kit/messages.h"
 #include "data/data_module.h"
 #include "kit/bar_chart.h"

@@ -1,6 +1,6 @@
 #include "reports/report_command.h"
 
-#include "app/first_start.h"
+#include "shop/first_start.h"
 #include "data/data_module.h"
 #include "kit/report_printer.h"
 #include "kit/table_export.h"

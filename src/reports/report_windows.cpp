@@ -1,7 +1,7 @@
 #include "reports/report_windows.h"
 
-#include "app/app_context.h"
-#include "app/list_printing.h"
+#include "workbench/app_context.h"
+#include "workbench/list_printing.h"
 #include "data/data_module.h"
 #include "kit/bar_chart.h"
 #include "kit/category_tree_view.h"

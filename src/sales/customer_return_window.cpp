@@ -1,6 +1,6 @@
 #include "sales/customer_return_window.h"
 
-#include "app/app_context.h"
+#include "workbench/app_context.h"
 #include "data/amount_bounds.h"
 #include "data/data_module.h"
 #include "kit/messages.h"

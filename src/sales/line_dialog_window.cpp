@@ -1,6 +1,6 @@
 #include "sales/line_dialog_window.h"
 
-#include "app/app_context.h"
+#include "workbench/app_context.h"
 #include "data/data_module.h"
 #include "kit/messages.h"
 #include "masterdata/product_list_window.h"

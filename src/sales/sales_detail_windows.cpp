@@ -1,7 +1,7 @@
 #include "sales/sales_detail_windows.h"
 
-#include "app/app_context.h"
-#include "app/list_printing.h"
+#include "workbench/app_context.h"
+#include "workbench/list_printing.h"
 #include "data/data_module.h"
 #include "kit/bar_chart.h"
 #include "kit/export_dialog.h"

@@ -1,6 +1,6 @@
 #include "sales/sales_document_window.h"
 
-#include "app/app_context.h"
+#include "workbench/app_context.h"
 #include "data/data_module.h"
 #include "kit/messages.h"
 #include "sales/customer_chooser_window.h"
@@ -437,9 +437,8 @@ void SalesDocumentWindow::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-void openSalesDocument(AppContext& ctx, QWidget* parent)
+void openSalesDocument(AppContext& ctx, QWidget* parent, Mode mode)
 {
-    const Mode mode = ctx.salesMode == RepairModeText ? Mode::Repair : Mode::Sale;
     std::unique_ptr<SalesDocumentWindow> w;
     try {
         w = std::make_unique<SalesDocumentWindow>(ctx, mode, parent);

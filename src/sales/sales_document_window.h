@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/open_documents.h"
+#include "workbench/open_documents.h"
 #include "sales/sales_document.h"
 
 #include <QDialog>
@@ -77,7 +77,7 @@ private:
 };
 
 // The command "客户销售单据" or "维修单据", after the mode is set.
-void openSalesDocument(AppContext& ctx, QWidget* parent);
+void openSalesDocument(AppContext& ctx, QWidget* parent, Mode mode);
 
 // The document view that prints a saved document belongs to the sales
 // lists; they register it here. While none is registered the offer to

@@ -1,8 +1,7 @@
 #include "sales/sales_list_windows.h"
 
-#include "app/app_context.h"
-#include "app/commands.h"
-#include "app/list_printing.h"
+#include "workbench/app_context.h"
+#include "workbench/list_printing.h"
 #include "data/data_module.h"
 #include "kit/grid.h"
 #include "kit/memory_table.h"
@@ -109,8 +108,7 @@ SalesListWindow::SalesListWindow(AppContext& ctx, const QString& mode, QWidget* 
     print->setObjectName(QStringLiteral("printButton"));
     addPanelButton(QStringLiteral("删除单据"), [this] { deleteCurrent(); })->setObjectName(QStringLiteral("deleteButton"));
     QPushButton* newDocument = addPanelButton(QStringLiteral("客户消费"), [this] {
-        ctx_.salesMode = SalesMode;
-        runCaption(ctx_, QStringLiteral("客户销售单据"), this);
+        ctx_.open(QStringLiteral("xiaos_khthdj"), this);
         load();
     });
     newDocument->setObjectName(QStringLiteral("newDocumentButton"));
@@ -505,9 +503,9 @@ void ReturnListWindow::printCurrent()
 
 // ---- openers --------------------------------------------------------------------
 
-void openSalesList(AppContext& ctx, QWidget* parent)
+void openSalesList(AppContext& ctx, QWidget* parent, Mode mode)
 {
-    SalesListWindow w(ctx, ctx.salesMode, parent);
+    SalesListWindow w(ctx, mode == Mode::Repair ? RepairMode : SalesMode, parent);
     w.exec();
 }
 

@@ -87,7 +87,7 @@ private:
     QString customerName_;
 };
 
-void openSalesList(AppContext& ctx, QWidget* parent);
+void openSalesList(AppContext& ctx, QWidget* parent, Mode mode);
 void openReturnList(AppContext& ctx, QWidget* parent);
 // The document view of a saved document, its head read from the database.
 void openDocumentView(AppContext& ctx, QWidget* parent, const QString& documentNo);

@@ -1,4 +1,4 @@
-#include "app/open_documents.h"
+#include "workbench/open_documents.h"
 
 #include "kit/messages.h"
 

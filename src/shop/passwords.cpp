@@ -1,4 +1,4 @@
-#include "app/passwords.h"
+#include "shop/passwords.h"
 
 #include <sodium.h>
 

@@ -1,6 +1,6 @@
-#include "app/users.h"
+#include "shop/users.h"
 
-#include "app/passwords.h"
+#include "shop/passwords.h"
 #include "data/data_module.h"
 
 namespace users {

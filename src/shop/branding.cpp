@@ -1,4 +1,4 @@
-#include "app/branding.h"
+#include "shop/branding.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "app/first_start.h"
+#include "shop/first_start.h"
 
-#include "app/company.h"
+#include "shop/company.h"
 #include "data/data_module.h"
 #include "data/schema.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/branding_info.h"
+#include "shop/branding_info.h"
 #include "data/outcome.h"
 
 #include <QPixmap>

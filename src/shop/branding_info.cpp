@@ -1,4 +1,4 @@
-#include "app/branding_info.h"
+#include "shop/branding_info.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "app/user_rights.h"
+#include "shop/user_rights.h"
 
 #include "data/database.h"
 

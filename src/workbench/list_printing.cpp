@@ -1,6 +1,6 @@
-#include "app/list_printing.h"
+#include "workbench/list_printing.h"
 
-#include "app/app_context.h"
+#include "workbench/app_context.h"
 #include "kit/messages.h"
 #include "data/data_module.h"
 #include "kit/report_printer.h"

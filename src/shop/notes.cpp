@@ -1,4 +1,4 @@
-#include "app/notes.h"
+#include "shop/notes.h"
 
 #include <QDir>
 #include <QFile>

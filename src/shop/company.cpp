@@ -1,4 +1,4 @@
-#include "app/company.h"
+#include "shop/company.h"
 
 #include "data/database.h"
 
