@@ -5,7 +5,9 @@
 #include "data/schema.h"
 #include "support/test_db.h"
 
+#include <QProcess>
 #include <QSqlRecord>
+#include <QThread>
 #include <QtTest>
 
 class DatabaseTest : public QObject {
@@ -33,6 +35,7 @@ private slots:
     void reusedSelectFollowsLayoutChanges();
     void namedColumnsSurviveAnotherTillsChange();
     void lostServerConnectionIsReopenedBetweenTransactions();
+    void tillWorksAtOnceAfterTheServerRestarted();
 
 private:
     QTemporaryDir dir_;
@@ -408,9 +411,29 @@ void DatabaseTest::namedColumnsSurviveAnotherTillsChange()
     QCOMPARE(db_->scalar(sql, {{"id", 1}}).toString(), QStringLiteral("y"));
 }
 
-// The server ends this till's session (a restart, an administrator): the
-// statement that meets it fails and nothing is repeated, but the next
-// action runs on a new connection instead of failing until a restart.
+namespace {
+
+// Waits until the server process of a session has exited (its socket is
+// closed then), so that what follows does not race its shutdown.
+void waitForBackendExit(Database& admin, const QVariant& pid)
+{
+    for (int i = 0; i < 1000; ++i) {
+        const bool listed = admin.exists(QStringLiteral("SELECT 1 FROM pg_stat_activity WHERE pid = :p"), {{QStringLiteral("p"), pid}});
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid.toLongLong()));
+        const bool running = stat.open(QIODevice::ReadOnly) && !stat.readAll().contains(") Z ");
+        if (!listed && !running)
+            return;
+        QThread::msleep(10);
+    }
+    QFAIL("the server session did not end");
+}
+
+} // namespace
+
+// The server ends this till's session while it sits idle (a restart, an
+// administrator): the next statement, read or write, reconnects and runs. A
+// transaction the loss cuts short is never repeated, and the till's message
+// is ours, the server's words going to the log.
 void DatabaseTest::lostServerConnectionIsReopenedBetweenTransactions()
 {
     if (!testdb::wantsPostgres())
@@ -422,44 +445,75 @@ void DatabaseTest::lostServerConnectionIsReopenedBetweenTransactions()
     auto endSession = [&] {
         const QVariant pid = db_->scalar(QStringLiteral("SELECT pg_backend_pid()"));
         QVERIFY(admin.scalar(QStringLiteral("SELECT pg_terminate_backend(:p)"), {{QStringLiteral("p"), pid}}).toBool());
+        waitForBackendExit(admin, pid);
     };
 
-    // Outside a transaction.
+    // Idle, then a write, a kept read and a first read.
     endSession();
-    try {
-        db_->exec(QStringLiteral("UPDATE till_probe SET n = n + 1"));
-        QFAIL("the update went through a closed session");
-    } catch (const DbError& e) {
-        QVERIFY2(e.message().startsWith(QStringLiteral("与数据库服务器的连接已断开")), qPrintable(e.message()));
-    }
-    QCOMPARE(db_->scalar(QStringLiteral("SELECT n FROM till_probe")).toInt(), 1);
-
-    // Inside one: the whole transaction is gone, the next one works.
+    db_->exec(QStringLiteral("UPDATE till_probe SET n = n + 1 WHERE n > :min"), {{QStringLiteral("min"), 0}});
+    QCOMPARE(admin.scalar(QStringLiteral("SELECT n FROM till_probe")).toInt(), 2);
     endSession();
-    try {
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT n FROM till_probe WHERE n > :min"), {{QStringLiteral("min"), 0}}).toInt(), 2);
+    endSession();
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT n + 0 FROM till_probe")).toInt(), 2);
+    endSession();
+    {
         Transaction t(*db_);
         db_->exec(QStringLiteral("UPDATE till_probe SET n = n + 10"));
         t.commit();
-        QFAIL("the update went through a closed session");
-    } catch (const DbError&) {
     }
-    QCOMPARE(db_->scalar(QStringLiteral("SELECT n FROM till_probe")).toInt(), 1);
-    {
+    QCOMPARE(admin.scalar(QStringLiteral("SELECT n FROM till_probe")).toInt(), 12);
+
+    // Inside a transaction: the whole transaction is gone, the next one works.
+    try {
         Transaction t(*db_);
         db_->exec(QStringLiteral("UPDATE till_probe SET n = n + 100"));
+        endSession();
+        db_->exec(QStringLiteral("UPDATE till_probe SET n = n + 100"));
+        t.commit();
+        QFAIL("the update went through a closed session");
+    } catch (const DbError& e) {
+        QCOMPARE(e.message(), Database::ConnectionLostMessage);
+    }
+    QCOMPARE(admin.scalar(QStringLiteral("SELECT n FROM till_probe")).toInt(), 12);
+    {
+        Transaction t(*db_);
+        db_->exec(QStringLiteral("UPDATE till_probe SET n = n + 1000"));
         t.commit();
     }
-    QCOMPARE(admin.scalar(QStringLiteral("SELECT n FROM till_probe")).toInt(), 101);
+    QCOMPARE(admin.scalar(QStringLiteral("SELECT n FROM till_probe")).toInt(), 1012);
 
-    // An ordinary refusal does not cost the connection.
+    // An ordinary refusal does not cost the connection, and carries no
+    // empty code.
     const QVariant pid = db_->scalar(QStringLiteral("SELECT pg_backend_pid()"));
     try {
         db_->exec(QStringLiteral("INSERT INTO no_such_table VALUES (1)"));
         QFAIL("an unknown table was written");
     } catch (const DbError& e) {
-        QVERIFY(!e.message().startsWith(QStringLiteral("与数据库服务器的连接已断开")));
+        QVERIFY(e.message() != Database::ConnectionLostMessage);
+        QVERIFY2(!e.message().contains(QLatin1String("()")), qPrintable(e.message()));
     }
     QCOMPARE(db_->scalar(QStringLiteral("SELECT pg_backend_pid()")), pid);
+}
+
+// The server itself restarts between two statements of an idle till. The
+// command is given by whoever runs the test against a server of their own
+// (CHENGYAN_TEST_PG_RESTART, e.g. "pg_ctl -D DIR restart -w -m fast"); it
+// would cut every other test's sessions of a shared server short.
+void DatabaseTest::tillWorksAtOnceAfterTheServerRestarted()
+{
+    const QString restart = qEnvironmentVariable("CHENGYAN_TEST_PG_RESTART");
+    if (!testdb::wantsPostgres() || restart.isEmpty())
+        QSKIP("needs a server of its own to restart (CHENGYAN_TEST_PG_RESTART)");
+    db_->exec(QStringLiteral("CREATE TABLE till_probe (n INTEGER)"));
+    db_->exec(QStringLiteral("INSERT INTO till_probe (n) VALUES (1)"));
+    const QString scan = QStringLiteral("SELECT n FROM till_probe WHERE n = :n");
+    QCOMPARE(db_->scalar(scan, {{QStringLiteral("n"), 1}}).toInt(), 1);
+    QCOMPARE(QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), restart}), 0);
+    QCOMPARE(db_->scalar(scan, {{QStringLiteral("n"), 1}}).toInt(), 1);
+    QCOMPARE(QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), restart}), 0);
+    db_->exec(QStringLiteral("UPDATE till_probe SET n = n + 1"));
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT n FROM till_probe")).toInt(), 2);
 }
 
 CHENGYAN_DB_TEST_MAIN(DatabaseTest)

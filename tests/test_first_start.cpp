@@ -64,6 +64,15 @@ void FirstStartTest::adminUpgradesBacksUpAndRestores()
         QVERIFY(db.open().ok());
         QCOMPARE(testdb::count(db, QStringLiteral("khinfo")), 2);
     }
+    // A till still open: refused with the reason, nothing changes.
+    {
+        Database till(s);
+        QVERIFY(till.open().ok());
+        err.clear();
+        QCOMPARE(admin({QStringLiteral("restore"), QStringLiteral("--data-dir"), folder, file}, &out, &err), 1);
+        QVERIFY2(err.contains(QStringLiteral("另有程序或收银台正在使用数据库")), qPrintable(err));
+        QCOMPARE(testdb::count(till, QStringLiteral("khinfo")), 2);
+    }
     QCOMPARE(admin({QStringLiteral("restore"), QStringLiteral("--data-dir"), folder, file}, &out, &err), 0);
     Database db(s);
     QVERIFY(db.open().ok());

@@ -1,9 +1,11 @@
 // Upgrade of an older layout, and backup and restore, on both engines.
+#include "data/numbering.h"
 #include "data/schema.h"
 #include "maintenance/backup.h"
 #include "maintenance/upgrade.h"
 #include "support/test_db.h"
 
+#include <QProcess>
 #include <QSqlRecord>
 #include <QtTest>
 
@@ -89,6 +91,12 @@ private slots:
     void backupWhileAnotherTillWritesRestoresTheSnapshot();
     void damagedBackupIsRefusedAndNothingIsReplaced();
     void dailyBackupOncePerDayKeepingTheNewest();
+
+    void restoreIsRefusedWhileAnotherProgramHasTheDatabaseOpen();
+    void programStopsSavingOnceItsDatabaseIsReplaced_data();
+    void programStopsSavingOnceItsDatabaseIsReplaced();
+    void numbersContinueAboveTheReplacedDatabaseAfterRestore();
+    void checkpointHeldByAReaderStopsTheRestore();
 
 private:
     void fillOlder();
@@ -291,6 +299,213 @@ void MaintenanceTest::dailyBackupOncePerDayKeepingTheNewest()
     QCOMPARE(files.size(), 3);
     QVERIFY(files.first().contains(QLatin1String("20260102")));
     QVERIFY(files.last().contains(QLatin1String("20260104")));
+}
+
+namespace {
+
+QStringList keptFiles(const ConnectionSettings& s, const QString& backupDir)
+{
+    if (s.engine == ConnectionSettings::Engine::Postgres)
+        return QDir(backupDir).entryList({QStringLiteral("replaced-*")}, QDir::Files);
+    const QFileInfo live(s.sqliteFile);
+    return live.dir().entryList({live.fileName() + QStringLiteral(".replaced-*")}, QDir::Files);
+}
+
+QByteArray contentsOf(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+const numbering::Series Sales = numbering::daily(QStringLiteral("luishuihao"), QStringLiteral("xf"), QStringLiteral("SF"), QDate(2026, 3, 1));
+const numbering::Series Customers = numbering::master(QStringLiteral("编号"), QStringLiteral("khinfo"), QStringLiteral("KH"));
+
+} // namespace
+
+// The owner restores while a second till still has the database open: the
+// restore says why it cannot run, and the till's data stays as it was.
+void MaintenanceTest::restoreIsRefusedWhileAnotherProgramHasTheDatabaseOpen()
+{
+    db_ = testdb::prepared(dir_);
+    db_->exec(QStringLiteral("INSERT INTO khinfo (编号, 客户名称) VALUES ('KH000001', '甲')"));
+    const QString file = dir_.filePath(QStringLiteral("shop.bak"));
+    QVERIFY(maintenance::backupDatabase(*db_, file).ok());
+    const ConnectionSettings settings = db_->settings();
+    db_.reset();
+
+    Database till(settings);
+    QVERIFY(till.open().ok());
+    till.exec(QStringLiteral("INSERT INTO khinfo (编号, 客户名称) VALUES ('KH000002', '乙')"));
+    const Outcome o = maintenance::restoreDatabase(settings, file);
+    QVERIFY(!o.ok());
+    QVERIFY2(o.message().contains(QStringLiteral("另有程序或收银台正在使用数据库")), qPrintable(o.message()));
+    QVERIFY(keptFiles(settings, dir_.path()).isEmpty());
+    // The till goes on saving into the shop's database, which still holds
+    // everything.
+    till.exec(QStringLiteral("INSERT INTO khinfo (编号, 客户名称) VALUES ('KH000003', '丙')"));
+    QCOMPARE(testdb::count(till, QStringLiteral("khinfo")), 3);
+    till.close();
+
+    // Closed, the restore goes through.
+    QString kept;
+    const Outcome done = maintenance::restoreDatabase(settings, file, &kept);
+    QVERIFY2(done.ok(), qPrintable(done.message()));
+    db_ = std::make_unique<Database>(settings);
+    QVERIFY(db_->open().ok());
+    QCOMPARE(testdb::count(*db_, QStringLiteral("khinfo")), 1);
+}
+
+void MaintenanceTest::programStopsSavingOnceItsDatabaseIsReplaced_data()
+{
+    QTest::addColumn<QString>("how");
+    if (testdb::wantsPostgres()) {
+        QTest::newRow("restored by hand with pg_restore") << QStringLiteral("pg_restore");
+    } else {
+        QTest::newRow("another file renamed into its place") << QStringLiteral("rename");
+        QTest::newRow("a backup copied over the file") << QStringLiteral("copy");
+    }
+}
+
+// A program that is open while its database is replaced behind its back
+// finds out at its next save, refuses it and every later one, and writes
+// nothing into either database.
+void MaintenanceTest::programStopsSavingOnceItsDatabaseIsReplaced()
+{
+    QFETCH(QString, how);
+    db_ = testdb::prepared(dir_);
+    db_->exec(QStringLiteral("INSERT INTO khinfo (编号, 客户名称) VALUES ('KH000001', '甲')"));
+    const QString file = dir_.filePath(QStringLiteral("shop.bak"));
+    QVERIFY(maintenance::backupDatabase(*db_, file).ok());
+    db_->exec(QStringLiteral("INSERT INTO khinfo (编号, 客户名称) VALUES ('KH000002', '乙')"));
+    const ConnectionSettings s = db_->settings();
+
+    QString movedAway;
+    if (how == QLatin1String("pg_restore")) {
+        QProcess p;
+        p.start(QStringLiteral("pg_restore"), {QStringLiteral("-h"), s.host, QStringLiteral("-p"), QString::number(s.port), QStringLiteral("-U"),
+                                               s.user, QStringLiteral("--clean"), QStringLiteral("--if-exists"),
+                                               QStringLiteral("--single-transaction"), QStringLiteral("--no-owner"),
+                                               QStringLiteral("--dbname"), s.databaseName, file});
+        QVERIFY(p.waitForFinished(60000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+    } else if (how == QLatin1String("rename")) {
+        movedAway = s.sqliteFile + QStringLiteral(".moved");
+        QVERIFY(QFile::copy(file, s.sqliteFile + QStringLiteral(".in")));
+        QVERIFY(QFile::rename(s.sqliteFile, movedAway));
+        QVERIFY(QFile::rename(s.sqliteFile + QStringLiteral(".in"), s.sqliteFile));
+    } else {
+        // Copied over while the program sat idle with its log folded in.
+        db_->query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        QFile live(s.sqliteFile);
+        QVERIFY(live.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        live.write(contentsOf(file));
+    }
+    const QByteArray replacedBytes = s.engine == ConnectionSettings::Engine::Sqlite ? contentsOf(s.sqliteFile) : QByteArray();
+
+    auto refused = [&](const std::function<void()>& save) {
+        try {
+            save();
+        } catch (const DbError& e) {
+            return e.message() == Database::ReplacedMessage;
+        }
+        return false;
+    };
+    QVERIFY(refused([&] { numbering::draw(*db_, Customers); }));
+    QVERIFY(db_->replaced());
+    QVERIFY(refused([&] {
+        Transaction tx(*db_);
+        db_->exec(QStringLiteral("INSERT INTO khinfo (编号, 客户名称) VALUES ('KH000003', '丙')"));
+        tx.commit();
+    }));
+    QVERIFY(refused([&] { db_->exec(QStringLiteral("INSERT INTO khinfo (编号, 客户名称) VALUES ('KH000004', '丁')")); }));
+
+    if (!movedAway.isEmpty()) {
+        Database old(ConnectionSettings::sqlite(movedAway));
+        QVERIFY(old.open().ok());
+        QCOMPARE(testdb::count(old, QStringLiteral("khinfo")), 2);
+    }
+    db_.reset();
+    if (!replacedBytes.isEmpty())
+        QVERIFY(contentsOf(s.sqliteFile) == replacedBytes);
+    // Opened anew, the program works on the database now in place.
+    db_ = std::make_unique<Database>(s);
+    QVERIFY(db_->open().ok());
+    QCOMPARE(testdb::count(*db_, QStringLiteral("khinfo")), 1);
+    db_->exec(QStringLiteral("INSERT INTO khinfo (编号, 客户名称) VALUES ('KH000005', '戊')"));
+    QCOMPARE(testdb::count(*db_, QStringLiteral("khinfo")), 2);
+}
+
+// Numbers drawn after the backup was taken (printed on receipts) are never
+// handed out again by the restored database.
+void MaintenanceTest::numbersContinueAboveTheReplacedDatabaseAfterRestore()
+{
+    db_ = testdb::prepared(dir_);
+    QCOMPARE(numbering::draw(*db_, Sales), QStringLiteral("SF260301000001"));
+    QCOMPARE(numbering::draw(*db_, Customers), QStringLiteral("KH000001"));
+    const QString file = dir_.filePath(QStringLiteral("shop.bak"));
+    QVERIFY(maintenance::backupDatabase(*db_, file).ok());
+    for (int i = 0; i < 3; ++i)
+        numbering::draw(*db_, Sales);
+    // A number saved but never recorded (written by an older release).
+    db_->exec(QStringLiteral("INSERT INTO khinfo (编号, 客户名称) VALUES ('KH000007', '甲')"));
+    const ConnectionSettings settings = db_->settings();
+    db_.reset();
+
+    const Outcome done = maintenance::restoreDatabase(settings, file);
+    QVERIFY2(done.ok(), qPrintable(done.message()));
+    db_ = std::make_unique<Database>(settings);
+    QVERIFY(db_->open().ok());
+    QCOMPARE(numbering::draw(*db_, Sales), QStringLiteral("SF260301000005"));
+    QCOMPARE(numbering::draw(*db_, Customers), QStringLiteral("KH000008"));
+    // A series the restored database never had is untouched.
+    QCOMPARE(numbering::draw(*db_, numbering::daily(QStringLiteral("luishuihao"), QStringLiteral("xf"), QStringLiteral("SF"), QDate(2026, 3, 2))),
+             QStringLiteral("SF260302000001"));
+
+    // Restoring the same backup again keeps counting from the latest.
+    db_.reset();
+    QVERIFY(maintenance::restoreDatabase(settings, file).ok());
+    db_ = std::make_unique<Database>(settings);
+    QVERIFY(db_->open().ok());
+    QCOMPARE(numbering::draw(*db_, Sales), QStringLiteral("SF260301000006"));
+}
+
+// A reader that holds an old snapshot keeps the log from being folded into
+// the file; the restore stops rather than lose the log's rows from the kept
+// copy, and once the reader is gone the kept copy holds every row.
+void MaintenanceTest::checkpointHeldByAReaderStopsTheRestore()
+{
+    if (testdb::wantsPostgres())
+        QSKIP("a file matter");
+    db_ = testdb::prepared(dir_);
+    db_->exec(QStringLiteral("INSERT INTO khinfo (编号, 客户名称) VALUES ('KH000001', '甲')"));
+    const QString file = dir_.filePath(QStringLiteral("shop.bak"));
+    QVERIFY(maintenance::backupDatabase(*db_, file).ok());
+    const ConnectionSettings settings = db_->settings();
+
+    Database reader(settings);
+    QVERIFY(reader.open().ok());
+    reader.exec(QStringLiteral("BEGIN"));
+    QCOMPARE(testdb::count(reader, QStringLiteral("khinfo")), 1);
+    db_->exec(QStringLiteral("INSERT INTO khinfo (编号, 客户名称) VALUES ('KH000002', '乙')"));
+    db_.reset();
+    const QString wal = settings.sqliteFile + QStringLiteral("-wal");
+    QVERIFY(QFileInfo(wal).size() > 0);
+
+    const Outcome o = maintenance::restoreDatabase(settings, file);
+    QVERIFY(!o.ok());
+    QVERIFY2(o.message().contains(QStringLiteral("写入日志")), qPrintable(o.message()));
+    QVERIFY(QFileInfo(wal).size() > 0);
+    QVERIFY(keptFiles(settings, dir_.path()).isEmpty());
+    reader.exec(QStringLiteral("ROLLBACK"));
+    QCOMPARE(testdb::count(reader, QStringLiteral("khinfo")), 2);
+    reader.close();
+
+    QString kept;
+    const Outcome done = maintenance::restoreDatabase(settings, file, &kept);
+    QVERIFY2(done.ok(), qPrintable(done.message()));
+    Database old(ConnectionSettings::sqlite(kept));
+    QVERIFY(old.open().ok());
+    QCOMPARE(testdb::count(old, QStringLiteral("khinfo")), 2);
 }
 
 CHENGYAN_DB_TEST_MAIN(MaintenanceTest)

@@ -13,6 +13,12 @@
 #include <QSet>
 #include <optional>
 
+#include <libpq-fe.h>
+#include <sqlite3.h>
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 QAtomicInt connectionCounter;
@@ -22,10 +28,66 @@ QString engineMessage(const QSqlError& e)
     QString text = e.databaseText().trimmed();
     if (text.isEmpty())
         text = e.text().trimmed();
+    // The driver appends the state code in brackets, empty when the server
+    // never answered.
+    static const QRegularExpression noCode(QStringLiteral("\\s*\\(\\)$"));
+    text.remove(noCode);
     return text;
 }
 
+// No state code (the server never answered), a connection failure (08…) or
+// the server shutting the session down (57P0…).
+bool connectionLost(const QSqlError& error)
+{
+    const QString code = error.nativeErrorCode();
+    return code.isEmpty() || code.startsWith(QLatin1String("08")) || code.startsWith(QLatin1String("57P0"));
+}
+
+// A file as the system knows it; the stamp (size, time of the last write)
+// changes whenever anyone writes into the file.
+struct FileId {
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool known = false;
+    qint64 size = 0;
+    qint64 modified = 0;
+    bool operator==(const FileId& o) const { return known && o.known && device == o.device && inode == o.inode; }
+    bool sameStamp(const FileId& o) const { return size == o.size && modified == o.modified; }
+};
+
+FileId fileIdOf(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+        return {quint64(st.st_dev), quint64(st.st_ino), true, qint64(st.st_size),
+                qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+#else
+    Q_UNUSED(path);
+#endif
+    return {};
+}
+
+// The first word decides: statements that change rows or the layout.
+bool writes(const QString& sql)
+{
+    qsizetype i = 0;
+    while (i < sql.size() && (sql[i].isSpace() || sql[i] == QLatin1Char('(')))
+        ++i;
+    const QStringView word = QStringView(sql).mid(i, 6);
+    for (const char* w : {"INSERT", "UPDATE", "DELETE", "CREATE", "ALTER ", "DROP "})
+        if (word.startsWith(QLatin1String(w), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 } // namespace
+
+const QString Database::ReplacedMessage =
+    QStringLiteral("数据库已被替换（恢复了备份，或数据库文件被复制覆盖），本程序打开的已不是现在的数据库。"
+                   "为免把数据存进错误的数据库，本程序不再保存任何数据。请关闭本程序后重新打开。");
+const QString Database::ConnectionLostMessage = QStringLiteral("与数据库服务器的连接已断开，请稍后重试。");
+const QString Database::IdentityTable = QStringLiteral("database_identity");
 
 Database::Database(ConnectionSettings settings)
     : settings_(std::move(settings))
@@ -50,6 +112,44 @@ bool Database::isOpen() const
 }
 
 Outcome Database::open()
+{
+    replaced_ = false;
+    suspect_ = false;
+    identity_.clear();
+    if (const Outcome o = connect(); !o)
+        return o;
+    try {
+        identity_ = identity();
+    } catch (const DbError& e) {
+        close();
+        return Outcome::failure(QStringLiteral("无法打开数据库“%1”：%2").arg(settings_.describe(), e.message()));
+    }
+    return Outcome::success();
+}
+
+Outcome Database::connect()
+{
+    // A file replaced between opening it and reading it (a restore in those
+    // moments) would leave this connection on the replaced one unnoticed;
+    // the file must be the same before and after.
+    for (int attempt = 0;; ++attempt) {
+        const FileId before = settings_.engine == Engine::Sqlite ? fileIdOf(settings_.sqliteFile) : FileId();
+        const Outcome o = connectOnce();
+        if (!o || settings_.engine != Engine::Sqlite)
+            return o;
+        const FileId after = fileIdOf(settings_.sqliteFile);
+        if (!before.known || before == after || attempt == 2) {
+            fileKnown_ = after.known;
+            fileDevice_ = after.device;
+            fileInode_ = after.inode;
+            fileSize_ = after.size;
+            fileModified_ = after.modified;
+            return o;
+        }
+    }
+}
+
+Outcome Database::connectOnce()
 {
     close();
     if (settings_.engine == Engine::Sqlite) {
@@ -131,6 +231,7 @@ void Database::close()
     depth_ = 0;
     rollbackOnly_ = false;
     applog::rolledBack(this);
+    fileKnown_ = false;
 }
 
 namespace {
@@ -248,7 +349,7 @@ bool runPlain(const QString& sql, const Params& params)
 
 QSqlQuery Database::query(const QString& sql, const Params& params)
 {
-    recoverIfBroken();
+    beforeStatement(sql);
     if (!isOpen())
         throw DbError(QStringLiteral("数据库没有打开"), sql);
     // A text kept before needs no second look.
@@ -268,30 +369,33 @@ QSqlQuery Database::query(const QString& sql, const Params& params)
         return q;
     }
     if (!kept && hasWildcard(sql)) {
-        if (settings_.engine == Engine::Sqlite && !inTransaction()) {
-            // Prepared against a layout another connection has since
-            // changed, the statement would meet the driver fault above even
-            // freshly prepared; reading the catalog first brings this
-            // connection's copy of the layout up to date.
-            QSqlQuery refresh(handle());
-            refresh.exec(QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
+        for (int attempt = 0;; ++attempt) {
+            if (settings_.engine == Engine::Sqlite && !inTransaction()) {
+                // Prepared against a layout another connection has since
+                // changed, the statement would meet the driver fault above
+                // even freshly prepared; reading the catalog first brings
+                // this connection's copy of the layout up to date.
+                QSqlQuery refresh(handle());
+                refresh.exec(QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
+            }
+            QSqlQuery q(handle());
+            q.setForwardOnly(true);
+            if (q.prepare(sql)) {
+                for (auto it = params.constBegin(); it != params.constEnd(); ++it)
+                    q.bindValue(QLatin1Char(':') + it.key(), it.value());
+                if (q.exec())
+                    return q;
+            }
+            if (!retryAfterLoss(q.lastError(), sql, attempt))
+                fail(q.lastError(), sql);
         }
-        QSqlQuery q(handle());
-        q.setForwardOnly(true);
-        if (!q.prepare(sql))
-            fail(q.lastError(), sql);
-        for (auto it = params.constBegin(); it != params.constEnd(); ++it)
-            q.bindValue(QLatin1Char(':') + it.key(), it.value());
-        if (!q.exec())
-            fail(q.lastError(), sql);
-        return q;
     }
     return QSqlQuery(new LeasedResult(runCached(sql, params), params.keys()));
 }
 
 QSqlQuery& Database::runCached(const QString& sql, const Params& params)
 {
-    recoverIfBroken();
+    beforeStatement(sql);
     if (!isOpen())
         throw DbError(QStringLiteral("数据库没有打开"), sql);
     for (int attempt = 0;; ++attempt) {
@@ -313,8 +417,11 @@ QSqlQuery& Database::runCached(const QString& sql, const Params& params)
         if (!q) {
             QSqlQuery fresh(handle());
             fresh.setForwardOnly(true);
-            if (!fresh.prepare(sql))
+            if (!fresh.prepare(sql)) {
+                if (retryAfterLoss(fresh.lastError(), sql, attempt))
+                    continue;
                 fail(fresh.lastError(), sql);
+            }
             if (cached_.size() >= MaxCachedStatements) {
                 // Statements still read stay alive with their readers.
                 cached_.clear();
@@ -337,6 +444,8 @@ QSqlQuery& Database::runCached(const QString& sql, const Params& params)
             if (attempt == 0 && !inTransaction())
                 continue;
         }
+        if (retryAfterLoss(error, sql, attempt))
+            continue;
         fail(error, sql);
     }
 }
@@ -347,31 +456,146 @@ void Database::fail(const QSqlError& error, const QString& sql)
     // SQLite has no connection to lose.
     if (settings_.engine == Engine::Postgres) {
         suspect_ = true;
-        // No state code (the server never answered), a connection failure
-        // (08…) or the server shutting the session down (57P0…).
-        const QString code = error.nativeErrorCode();
-        if (code.isEmpty() || code.startsWith(QLatin1String("08")) || code.startsWith(QLatin1String("57P0")))
-            text = QStringLiteral("与数据库服务器的连接已断开，请稍后重试。\n") + text;
+        if (connectionLost(error)) {
+            // The server's own words go to the log; the till shows ours.
+            qWarning("database connection lost: %s", qUtf8Printable(text));
+            text = ConnectionLostMessage;
+        }
     }
     // The statement's text only: the bound values may be anything typed.
     applog::error(QStringLiteral("数据库错误：%1 [%2]").arg(engineMessage(error), sql.simplified()));
     throw DbError(text, sql);
 }
 
-void Database::recoverIfBroken()
+bool Database::serverConnectionGone()
 {
-    if (!suspect_ || inTransaction())
+    const QVariant h = handle().driver()->handle();
+    if (qstrcmp(h.typeName(), "PGconn*") != 0)
+        return false;
+    PGconn* conn = *static_cast<PGconn* const*>(h.constData());
+    if (!conn)
+        return true;
+    // Reads what the server sent meanwhile without waiting: a server that
+    // shut down sent its farewell and closed the socket, which turns the
+    // connection bad here. A notice read on the way stays queued for the
+    // next result.
+    for (int i = 0; i < 3 && PQstatus(conn) == CONNECTION_OK; ++i)
+        if (!PQconsumeInput(conn))
+            break;
+    return PQstatus(conn) != CONNECTION_OK;
+}
+
+void Database::beforeStatement(const QString& sql)
+{
+    if (inTransaction())
         return;
-    suspect_ = false;
-    {
-        QSqlQuery probe(handle());
-        if (isOpen() && probe.exec(QStringLiteral("SELECT 1")))
-            return;
+    if (settings_.engine == Engine::Postgres) {
+        bool dead = false;
+        if (suspect_) {
+            // A statement failed before: ask the server once.
+            QSqlQuery probe(handle());
+            dead = !isOpen() || !probe.exec(QStringLiteral("SELECT 1"));
+        } else {
+            dead = isOpen() && serverConnectionGone();
+        }
+        suspect_ = false;
+        if (dead && !reconnect()) {
+            suspect_ = true;
+            throw DbError(ConnectionLostMessage, sql);
+        }
     }
-    // The caller's statement then runs on the new connection, or fails with
-    // the reason the server cannot be reached.
-    if (!open())
-        suspect_ = true;
+    if (writes(sql))
+        guardWrite();
+}
+
+bool Database::reconnect()
+{
+    const QString known = identity_;
+    const bool wasReplaced = replaced_;
+    if (const Outcome o = connect(); !o) {
+        qWarning("database reconnect failed: %s", qUtf8Printable(o.message()));
+        return false;
+    }
+    replaced_ = wasReplaced;
+    try {
+        const QString now = identity();
+        if (known.isEmpty())
+            identity_ = now;
+        else if (now != known)
+            replaced_ = true;
+    } catch (const DbError&) {
+        replaced_ = replaced_ || !known.isEmpty();
+    }
+    return true;
+}
+
+bool Database::retryAfterLoss(const QSqlError& error, const QString& sql, int attempt)
+{
+    if (attempt > 0 || inTransaction() || settings_.engine != Engine::Postgres || !connectionLost(error) || !isSelect(sql))
+        return false;
+    qWarning("database connection lost, reading again: %s", qUtf8Printable(engineMessage(error)));
+    return reconnect();
+}
+
+QString Database::identity()
+{
+    const bool sqlite = settings_.engine == Engine::Sqlite;
+    if (identity_.isEmpty()) {
+        const QString has = sqlite ? QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = :t")
+                                   : QStringLiteral("SELECT 1 FROM pg_catalog.pg_tables WHERE schemaname = current_schema() AND tablename = :t");
+        if (!exists(has, {{QStringLiteral("t"), IdentityTable}}))
+            return {};
+    }
+    // On a server a database restored over this one by hand brings its old
+    // id back, but never the same table: its number goes with the id.
+    const QString sql = sqlite ? QStringLiteral("SELECT id FROM database_identity")
+                               : QStringLiteral("SELECT id || ':' || CAST(CAST('database_identity' AS regclass) AS oid) FROM database_identity");
+    return scalar(sql).toString();
+}
+
+bool Database::sameFileAsOpened()
+{
+    const FileId now = fileIdOf(settings_.sqliteFile);
+    if (!(now == FileId{fileDevice_, fileInode_, true}))
+        return false;
+    if (!now.sameStamp(FileId{0, 0, true, fileSize_, fileModified_})) {
+        // Written by someone since: a file copied over in place keeps its
+        // inode, and in log mode SQLite keeps trusting the pages it holds,
+        // so the id is read from the file again.
+        const QVariant h = handle().driver()->handle();
+        if (qstrcmp(h.typeName(), "sqlite3*") == 0)
+            if (sqlite3* conn = *static_cast<sqlite3* const*>(h.constData()))
+                sqlite3_db_release_memory(conn);
+        fileSize_ = now.size;
+        fileModified_ = now.modified;
+    }
+    return true;
+}
+
+void Database::guardWrite()
+{
+    if (!replaced_) {
+        if (fileKnown_ && !sameFileAsOpened()) {
+            replaced_ = true;
+        } else {
+            try {
+                const QString now = identity();
+                if (identity_.isEmpty())
+                    identity_ = now;
+                else if (now != identity_)
+                    replaced_ = true;
+            } catch (const DbError& e) {
+                if (e.message() == ConnectionLostMessage)
+                    throw;
+                // The table that holds the id is gone.
+                replaced_ = !identity_.isEmpty();
+            }
+        }
+    }
+    if (replaced_) {
+        qWarning("database %s was replaced under this program; nothing more is written", qUtf8Printable(settings_.describe()));
+        throw DbError(ReplacedMessage);
+    }
 }
 
 int Database::exec(const QString& sql, const Params& params)
@@ -446,11 +670,21 @@ bool Database::hasColumn(const QString& table, const QString& column) const
 
 void Database::begin()
 {
-    if (depth_ == 0) {
-        exec(dialect_->beginTransaction());
-        rollbackOnly_ = false;
+    if (depth_ > 0) {
+        ++depth_;
+        return;
     }
-    ++depth_;
+    exec(dialect_->beginTransaction());
+    rollbackOnly_ = false;
+    depth_ = 1;
+    // Checked inside the transaction: on SQLite it holds the write lock, so
+    // nothing can replace the file between the check and the writes.
+    try {
+        guardWrite();
+    } catch (...) {
+        rollbackOuter();
+        throw;
+    }
 }
 
 void Database::commitOuter()

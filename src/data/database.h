@@ -56,6 +56,18 @@ public:
 
     bool inTransaction() const { return depth_ > 0; }
 
+    // The database under this connection was replaced (a restore this
+    // program did not make, a file copied over): every later write is
+    // refused with ReplacedMessage until the program opens it anew.
+    bool replaced() const { return replaced_; }
+    static const QString ReplacedMessage;
+    static const QString ConnectionLostMessage;
+
+    // The random id that tells one database from another, even a copy of
+    // it; empty before the layout has one. Kept in this table.
+    static const QString IdentityTable;
+    QString identity();
+
 private:
     friend class Transaction;
     // Runs a statement whose result is read at once, keeping it prepared
@@ -65,12 +77,25 @@ private:
     void begin();
     void commitOuter();
     void rollbackOuter();
+    // Opens the connection itself; open() also learns the database's id.
+    Outcome connect();
+    Outcome connectOnce();
     // A statement failed: remember to look at the server connection.
     [[noreturn]] void fail(const QSqlError& error, const QString& sql);
-    // Between transactions after a failure: reconnects when the server
-    // connection is gone, so a restarted server does not leave this till
-    // failing until the program restarts. Never repeats a statement.
-    void recoverIfBroken();
+    // Before a statement outside a transaction: reconnects when the server
+    // connection is known or found to be gone (the server restarted while
+    // this till sat idle), so the statement runs on a live connection.
+    void beforeStatement(const QString& sql);
+    bool serverConnectionGone();
+    // Connects again and checks it is still the same database.
+    bool reconnect();
+    // A read that met a lost connection outside a transaction runs once
+    // more on a new one; nothing was written, so nothing can count twice.
+    bool retryAfterLoss(const QSqlError& error, const QString& sql, int attempt);
+    // Before each write transaction: refuses (and remembers) when the file
+    // or the database id is no longer the one this program opened.
+    void guardWrite();
+    bool sameFileAsOpened();
 
     ConnectionSettings settings_;
     std::unique_ptr<Dialect> dialect_;
@@ -79,6 +104,14 @@ private:
     int depth_ = 0;
     bool rollbackOnly_ = false;
     bool suspect_ = false;
+    bool replaced_ = false;
+    QString identity_;
+    // The SQLite file the connection holds (device, inode).
+    quint64 fileDevice_ = 0;
+    quint64 fileInode_ = 0;
+    qint64 fileSize_ = 0;
+    qint64 fileModified_ = 0;
+    bool fileKnown_ = false;
 };
 
 // Opens a transaction, or joins the one already open. Rolls back unless

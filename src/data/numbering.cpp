@@ -1,6 +1,10 @@
 #include "data/numbering.h"
 
 #include "data/database.h"
+#include "data/schema.h"
+
+#include <QRegularExpression>
+#include <QSqlQuery>
 
 namespace numbering {
 
@@ -93,6 +97,42 @@ QString draw(Database& db, const Series& s)
     db.exec(QStringLiteral("UPDATE numbering_state SET last_value = :v WHERE series = :k"), {{"k", key}, {"v", next}});
     tx.commit();
     return compose(s, next);
+}
+
+QMap<QString, int> drawnSoFar(Database& db)
+{
+    QMap<QString, int> drawn;
+    if (!db.hasTable(schema::numberingTable().name))
+        return drawn;
+    QSqlQuery q = db.query(QStringLiteral("SELECT series, last_value FROM numbering_state"));
+    while (q.next())
+        drawn.insert(q.value(0).toString(), q.value(1).toInt());
+    q.finish();
+    // A number saved without being recorded (an older release) counts too.
+    static const QRegularExpression key(QStringLiteral("^(\\w+)\\.(\\w+):(.*)$"), QRegularExpression::UseUnicodePropertiesOption);
+    for (auto it = drawn.begin(); it != drawn.end(); ++it) {
+        const QRegularExpressionMatch m = key.match(it.key());
+        if (!m.hasMatch() || !db.hasColumn(m.captured(1), m.captured(2)))
+            continue;
+        it.value() = std::max(it.value(), highestInTable(db, {m.captured(1), m.captured(2), m.captured(3)}));
+    }
+    return drawn;
+}
+
+void continueAbove(Database& db, const QMap<QString, int>& drawn)
+{
+    Transaction tx(db);
+    if (!db.hasTable(schema::numberingTable().name))
+        for (const QString& sql : schema::createStatements(schema::numberingTable(), db.dialect()))
+            db.exec(sql);
+    for (auto it = drawn.constBegin(); it != drawn.constEnd(); ++it) {
+        db.exec(QStringLiteral("INSERT INTO numbering_state (series, last_value) VALUES (:k, 0) "
+                               "ON CONFLICT (series) DO NOTHING"),
+                {{"k", it.key()}});
+        db.exec(QStringLiteral("UPDATE numbering_state SET last_value = :v WHERE series = :k AND last_value < :w"),
+                {{"k", it.key()}, {"v", it.value()}, {"w", it.value()}});
+    }
+    tx.commit();
 }
 
 } // namespace numbering

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QMap>
 #include <QString>
 
 class Database;
@@ -30,5 +31,13 @@ constexpr int MaxSequence = 999999;
 // Throws DbError on an engine error or when the series is used up.
 QString draw(Database& db, const Series& series);
 QString propose(Database& db, const Series& series);
+
+// The highest number each series has drawn (recorded, or found in its
+// table), keyed as the series are recorded.
+QMap<QString, int> drawnSoFar(Database& db);
+// Makes every series of drawn continue above its number in db too, so that
+// a database restored from an older backup never hands a number out again.
+// Inside the caller's transaction, or one of its own.
+void continueAbove(Database& db, const QMap<QString, int>& drawn);
 
 } // namespace numbering

@@ -2,6 +2,8 @@
 
 #include "data/database.h"
 
+#include <QUuid>
+
 namespace schema {
 
 namespace {
@@ -193,12 +195,18 @@ const Table& numberingTable()
     return t;
 }
 
+const Table& identityTable()
+{
+    static const Table t{Database::IdentityTable, {text("id", 40)}, {}};
+    return t;
+}
+
 const Table* find(const QString& name)
 {
     for (const Table& t : tables())
         if (t.name.compare(name, Qt::CaseInsensitive) == 0)
             return &t;
-    for (const Table* t : {&promiseTable(), &userPromisTable(), &numberingTable()})
+    for (const Table* t : {&promiseTable(), &userPromisTable(), &numberingTable(), &identityTable()})
         if (t->name.compare(name, Qt::CaseInsensitive) == 0)
             return t;
     return nullptr;
@@ -247,8 +255,9 @@ bool ensure(Database& db)
     for (const Table* t : later)
         if (!present.contains(t->name.toUpper()))
             missing.push_back(t);
+    const bool needIdentity = !present.contains(identityTable().name.toUpper());
     // An existing database costs no write lock at start.
-    if (anyOfOurs && missing.empty())
+    if (anyOfOurs && missing.empty() && !needIdentity)
         return false;
     Transaction tx(db);
     if (!anyOfOurs)
@@ -259,8 +268,47 @@ bool ensure(Database& db)
         if (anyOfOurs || t == &numberingTable())
             for (const QString& sql : createStatements(*t, db.dialect()))
                 db.exec(sql);
+    if (needIdentity)
+        ensureIdentity(db);
     tx.commit();
     return !anyOfOurs;
+}
+
+namespace {
+
+void createIdentityTable(Database& db)
+{
+    if (!db.hasTable(identityTable().name))
+        for (const QString& sql : createStatements(identityTable(), db.dialect()))
+            db.exec(sql);
+}
+
+void insertIdentity(Database& db)
+{
+    db.exec(QStringLiteral("INSERT INTO database_identity (id) VALUES (:id)"),
+            {{QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces)}});
+}
+
+} // namespace
+
+void ensureIdentity(Database& db)
+{
+    Transaction tx(db);
+    createIdentityTable(db);
+    // Two programs meeting an older database at once: the second keeps the
+    // id the first gave it.
+    if (!db.exists(QStringLiteral("SELECT 1 FROM database_identity")))
+        insertIdentity(db);
+    tx.commit();
+}
+
+void renewIdentity(Database& db)
+{
+    Transaction tx(db);
+    createIdentityTable(db);
+    db.exec(QStringLiteral("DELETE FROM database_identity"));
+    insertIdentity(db);
+    tx.commit();
 }
 
 } // namespace schema

@@ -42,6 +42,9 @@ const Table& numberingTable();
 // Label layouts and the record of printed labels (also in tables()).
 const Table& labelLayoutTable();
 const Table& labelPrintTable();
+// The random id of this database (one row), which tells it from any other
+// and from a restored copy of itself.
+const Table& identityTable();
 const Table* find(const QString& name);
 
 QStringList createStatements(const Table& table, const Dialect& dialect);
@@ -52,5 +55,12 @@ QStringList createStatements(const Table& table, const Dialect& dialect);
 // (stock-takes) exist. Returns whether the
 // full layout was created.
 bool ensure(Database& db);
+
+// Gives a database without an id one (a new or an older layout).
+void ensureIdentity(Database& db);
+// Gives the database a new random id, creating the table when it has none:
+// a restored database or a backup copy is no longer the one it was taken
+// from. Inside the caller's transaction, or one of its own.
+void renewIdentity(Database& db);
 
 } // namespace schema

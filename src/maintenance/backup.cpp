@@ -2,6 +2,8 @@
 
 #include "data/app_log.h"
 #include "data/database.h"
+#include "data/numbering.h"
+#include "data/schema.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -12,6 +14,8 @@
 #include <QSqlDriver>
 #include <QThread>
 #include <QUuid>
+#include <QSqlQuery>
+#include <optional>
 
 #include <sqlite3.h>
 
@@ -137,10 +141,20 @@ Outcome backupSqlite(Database& db, const QString& file)
         QThread::msleep(50);
     }
     QString error;
-    if (rc != SQLITE_DONE)
+    if (rc != SQLITE_DONE) {
         error = QString::fromUtf8(sqlite3_errmsg(dst));
-    else
+    } else {
+        // The copy is a database of its own: copied back over the live file
+        // by hand, it must not pass for the one the tills have open.
+        sqlite3_stmt* renew = nullptr;
+        if (sqlite3_prepare_v2(dst, "UPDATE database_identity SET id = ?", -1, &renew, nullptr) == SQLITE_OK) {
+            const QByteArray id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUtf8();
+            sqlite3_bind_text(renew, 1, id.constData(), int(id.size()), SQLITE_TRANSIENT);
+            sqlite3_step(renew);
+        }
+        sqlite3_finalize(renew); // an older layout has no id to renew
         sqlite3_exec(dst, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr); // one self-contained file
+    }
     sqlite3_close(dst);
     if (!error.isEmpty()) {
         QFile::remove(temp);
@@ -217,57 +231,218 @@ Outcome verifyBackup(const ConnectionSettings& settings, const QString& file)
 
 namespace {
 
-Outcome restoreUnlogged(const ConnectionSettings& settings, const QString& file, QString* keptAs)
+QString othersOpenMessage(const QString& what)
 {
-    if (const Outcome ok = verifyBackup(settings, file); !ok)
-        return ok;
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    if (settings.engine == ConnectionSettings::Engine::Postgres) {
-        // Keep what is replaced as a backup of its own first.
-        const QString kept = QFileInfo(file).absolutePath() + QStringLiteral("/replaced-%1.dump").arg(stamp);
-        {
-            Database current(settings);
-            if (const Outcome opened = current.open(); !opened)
-                return opened;
-            if (const Outcome saved = backupPostgres(settings, kept); !saved)
-                return saved;
+    return QStringLiteral("另有程序或收银台正在使用数据库“%1”，现在不能恢复，没有改动任何数据。"
+                          "请先关闭其他收银台和程序，再恢复。")
+        .arg(what);
+}
+
+// Sessions of other programs on the server database (ours excluded).
+Result<int> otherSessions(const ConnectionSettings& settings)
+{
+    Database db(settings);
+    if (const Outcome opened = db.open(); !opened)
+        return Result<int>::failure(opened.message());
+    try {
+        // A till closed a moment ago may still be ending its session.
+        for (int wait = 0;; ++wait) {
+            const int n = db.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                                   "AND pid <> pg_backend_pid() AND backend_type = 'client backend'"))
+                              .toInt();
+            if (n == 0 || wait == 20)
+                return n;
+            QThread::msleep(100);
         }
-        QStringList args = pgConnectionArgs(settings);
-        args << QStringLiteral("--clean") << QStringLiteral("--if-exists") << QStringLiteral("--single-transaction")
-             << QStringLiteral("--no-owner") << QStringLiteral("--dbname") << settings.databaseName << file;
-        if (const Outcome o = runTool(QStringLiteral("pg_restore"), args, pgEnvironment(settings)); !o)
-            return o;
-        if (keptAs)
-            *keptAs = kept;
+    } catch (const DbError& e) {
+        return Result<int>::failure(e.message());
+    }
+}
+
+// What the restored database takes over from the one it replaces: numbers
+// continue above every one drawn, and it gets an id of its own, so that a
+// program still holding the replaced one finds out before it writes.
+Outcome carryOver(Database& restored, const QMap<QString, int>& drawn)
+{
+    try {
+        Transaction tx(restored);
+        numbering::continueAbove(restored, drawn);
+        schema::renewIdentity(restored);
+        tx.commit();
+    } catch (const DbError& e) {
+        return Outcome::failure(e.message());
+    }
+    return Outcome::success();
+}
+
+Outcome restorePostgres(const ConnectionSettings& settings, const QString& file, const QString& stamp, QString* keptAs)
+{
+    // Keep what is replaced as a backup of its own first.
+    const QString kept = QFileInfo(file).absolutePath() + QStringLiteral("/replaced-%1.dump").arg(stamp);
+    auto nobodyElse = [&]() -> Outcome {
+        const Result<int> others = otherSessions(settings);
+        if (!others)
+            return Outcome::failure(others.message());
+        if (others.value() > 0)
+            return Outcome::failure(othersOpenMessage(settings.describe()));
+        return Outcome::success();
+    };
+    if (const Outcome alone = nobodyElse(); !alone)
+        return alone;
+    QMap<QString, int> drawn;
+    {
+        Database current(settings);
+        if (const Outcome opened = current.open(); !opened)
+            return opened;
+        try {
+            drawn = numbering::drawnSoFar(current);
+        } catch (const DbError& e) {
+            return Outcome::failure(e.message());
+        }
+    }
+    if (const Outcome saved = backupPostgres(settings, kept); !saved)
+        return saved;
+    // Someone may have connected while the copy was taken.
+    if (const Outcome alone = nobodyElse(); !alone)
+        return alone;
+    QStringList args = pgConnectionArgs(settings);
+    args << QStringLiteral("--clean") << QStringLiteral("--if-exists") << QStringLiteral("--single-transaction")
+         << QStringLiteral("--no-owner") << QStringLiteral("--dbname") << settings.databaseName << file;
+    if (const Outcome o = runTool(QStringLiteral("pg_restore"), args, pgEnvironment(settings)); !o)
+        return o;
+    if (keptAs)
+        *keptAs = kept;
+    Database restored(settings);
+    Outcome carried = restored.open();
+    if (carried)
+        carried = carryOver(restored, drawn);
+    if (!carried)
+        return Outcome::failure(QStringLiteral("数据库已恢复，但没能接续单据编号：%1\n请先不要开单，再恢复一次。").arg(carried.message()));
+    return Outcome::success();
+}
+
+// The one connection to the live file while it is replaced. It proves no
+// other program has the file open, folds the write-ahead log into the file
+// (so the kept copy is whole) and holds the file locked until the restored
+// one is in place.
+class ExclusiveSqlite {
+public:
+    explicit ExclusiveSqlite(const QString& live) : db_(ConnectionSettings::sqlite(live)), live_(live) {}
+    ~ExclusiveSqlite()
+    {
+        try {
+            if (locked_)
+                db_.exec(QStringLiteral("ROLLBACK"));
+        } catch (const DbError&) {
+            // closing the connection below ends the lock all the same
+        }
+    }
+
+    Outcome take()
+    {
+        if (const Outcome opened = db_.open(); !opened)
+            return opened;
+        try {
+            db_.exec(QStringLiteral("PRAGMA busy_timeout = 2000"));
+            // busy, frames in the log, frames moved into the file.
+            QSqlQuery q = db_.query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            if (!q.next() || q.value(0).toInt() != 0 || q.value(1).toInt() != q.value(2).toInt())
+                return Outcome::failure(QStringLiteral("数据库“%1”的写入日志没能全部并入数据库文件（另有程序正在读取数据库），"
+                                                       "恢复已停止，没有改动任何数据。请先关闭其他收银台和程序，再恢复。")
+                                            .arg(live_));
+            q.finish();
+            // Leaving the log mode needs the only connection to the file.
+            if (db_.scalar(QStringLiteral("PRAGMA journal_mode=DELETE")).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
+                return Outcome::failure(othersOpenMessage(live_));
+            db_.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+            locked_ = true;
+        } catch (const DbError& e) {
+            qWarning("restore: %s", qUtf8Printable(e.message()));
+            return Outcome::failure(othersOpenMessage(live_));
+        }
+        if (QFileInfo::exists(live_ + QStringLiteral("-wal")))
+            return Outcome::failure(othersOpenMessage(live_));
         return Outcome::success();
     }
+
+    Database& db() { return db_; }
+
+private:
+    Database db_;
+    QString live_;
+    bool locked_ = false;
+};
+
+// Turns a copied backup into the restored database, a single file.
+Outcome prepareIncoming(const QString& incoming, const QMap<QString, int>& drawn)
+{
+    Database db(ConnectionSettings::sqlite(incoming));
+    Outcome o = db.open();
+    if (o)
+        o = carryOver(db, drawn);
+    if (o) {
+        try {
+            db.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        } catch (const DbError& e) {
+            o = Outcome::failure(e.message());
+        }
+    }
+    db.close();
+    if (o && QFileInfo::exists(incoming + QStringLiteral("-wal")))
+        o = Outcome::failure(QStringLiteral("无法写入数据库“%1”").arg(incoming));
+    return o;
+}
+
+Outcome restoreSqlite(const ConnectionSettings& settings, const QString& file, const QString& stamp, QString* keptAs)
+{
     const QString live = settings.sqliteFile;
     const QString kept = live + QStringLiteral(".replaced-") + stamp;
-    // Fold the write-ahead log into the file so the kept copy is whole.
+    std::optional<ExclusiveSqlite> lock;
+    QMap<QString, int> drawn;
     if (QFileInfo::exists(live)) {
-        sqlite3* h = nullptr;
-        const QByteArray path = QFile::encodeName(live);
-        if (sqlite3_open_v2(path.constData(), &h, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
-            sqlite3_exec(h, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
-        sqlite3_close(h);
+        lock.emplace(live);
+        if (const Outcome taken = lock->take(); !taken)
+            return taken;
+        try {
+            drawn = numbering::drawnSoFar(lock->db());
+        } catch (const DbError& e) {
+            return Outcome::failure(e.message());
+        }
     }
     const QString incoming = siblingTemp(live);
     if (!QFile::copy(file, incoming))
         return Outcome::failure(QStringLiteral("无法复制备份文件“%1”").arg(file));
-    if (QFileInfo::exists(live) && !QFile::rename(live, kept)) {
+    if (const Outcome ready = prepareIncoming(incoming, drawn); !ready) {
+        QFile::remove(incoming);
+        QFile::remove(incoming + QStringLiteral("-wal"));
+        QFile::remove(incoming + QStringLiteral("-shm"));
+        return ready;
+    }
+    if (lock && !QFile::rename(live, kept)) {
         QFile::remove(incoming);
         return Outcome::failure(QStringLiteral("无法保留现在的数据库“%1”").arg(live));
     }
-    QFile::remove(live + QStringLiteral("-wal"));
+    // The log is folded in and gone; what is left of its index belongs to
+    // the replaced file.
     QFile::remove(live + QStringLiteral("-shm"));
     if (!QFile::rename(incoming, live)) {
         QFile::rename(kept, live);
         QFile::remove(incoming);
         return Outcome::failure(QStringLiteral("无法写入数据库“%1”").arg(live));
     }
-    if (keptAs)
+    if (keptAs && lock)
         *keptAs = kept;
     return Outcome::success();
+}
+
+Outcome restoreUnlogged(const ConnectionSettings& settings, const QString& file, QString* keptAs)
+{
+    if (const Outcome ok = verifyBackup(settings, file); !ok)
+        return ok;
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    if (settings.engine == ConnectionSettings::Engine::Postgres)
+        return restorePostgres(settings, file, stamp, keptAs);
+    return restoreSqlite(settings, file, stamp, keptAs);
 }
 
 } // namespace

@@ -74,7 +74,7 @@ BackupWindow::BackupWindow(Database& db, QString dataDir, std::function<void()> 
     folder_->setWordWrap(true);
     folder_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* hint = new QLabel(QStringLiteral("每天第一次启动时自动备份一次，保留最近 30 份。恢复时先检查备份文件，"
-                                           "被替换的数据库保留在原文件旁边，恢复后需要重新登录。"),
+                                           "被替换的数据库保留在原文件旁边，恢复后需要重新登录。恢复前请先关闭其他收银台和程序。"),
                             this);
     hint->setWordWrap(true);
     files_ = new QListWidget(this);

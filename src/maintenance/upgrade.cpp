@@ -193,6 +193,7 @@ Outcome upgradeUnlogged(Database& db, const UpgradeLog& shown)
         u.reconcileDiscountColumns();
         // Duplicate account rows are merged before their unique index goes on.
         accounts::makeAccountsUnique(db);
+        schema::ensureIdentity(db);
         for (const schema::Table* t : all) {
             Transaction tx(db);
             u.createMissingIndexes(*t);
