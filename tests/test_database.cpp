@@ -448,9 +448,13 @@ void DatabaseTest::lostServerConnectionIsReopenedBetweenTransactions()
         waitForBackendExit(admin, pid);
     };
 
-    // Idle, then a write, a kept read and a first read.
+    // Idle, then a save, a kept read and a first read.
     endSession();
-    db_->exec(QStringLiteral("UPDATE till_probe SET n = n + 1 WHERE n > :min"), {{QStringLiteral("min"), 0}});
+    {
+        Transaction t(*db_);
+        db_->exec(QStringLiteral("UPDATE till_probe SET n = n + 1 WHERE n > :min"), {{QStringLiteral("min"), 0}});
+        t.commit();
+    }
     QCOMPARE(admin.scalar(QStringLiteral("SELECT n FROM till_probe")).toInt(), 2);
     endSession();
     QCOMPARE(db_->scalar(QStringLiteral("SELECT n FROM till_probe WHERE n > :min"), {{QStringLiteral("min"), 0}}).toInt(), 2);

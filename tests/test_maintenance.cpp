@@ -336,10 +336,11 @@ void MaintenanceTest::restoreIsRefusedWhileAnotherProgramHasTheDatabaseOpen()
     Database till(settings);
     QVERIFY(till.open().ok());
     till.exec(QStringLiteral("INSERT INTO khinfo (编号, 客户名称) VALUES ('KH000002', '乙')"));
+    const QStringList keptBefore = keptFiles(settings, dir_.path());
     const Outcome o = maintenance::restoreDatabase(settings, file);
     QVERIFY(!o.ok());
     QVERIFY2(o.message().contains(QStringLiteral("另有程序或收银台正在使用数据库")), qPrintable(o.message()));
-    QVERIFY(keptFiles(settings, dir_.path()).isEmpty());
+    QCOMPARE(keptFiles(settings, dir_.path()), keptBefore);
     // The till goes on saving into the shop's database, which still holds
     // everything.
     till.exec(QStringLiteral("INSERT INTO khinfo (编号, 客户名称) VALUES ('KH000003', '丙')"));
@@ -379,6 +380,10 @@ void MaintenanceTest::programStopsSavingOnceItsDatabaseIsReplaced()
     db_->exec(QStringLiteral("INSERT INTO khinfo (编号, 客户名称) VALUES ('KH000002', '乙')"));
     const ConnectionSettings s = db_->settings();
 
+    // Replaced while the program sat idle with its log folded into the file
+    // (with rows still in its log, a file moved away leaves them behind).
+    if (s.engine == ConnectionSettings::Engine::Sqlite)
+        db_->query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     QString movedAway;
     if (how == QLatin1String("pg_restore")) {
         QProcess p;
@@ -394,8 +399,6 @@ void MaintenanceTest::programStopsSavingOnceItsDatabaseIsReplaced()
         QVERIFY(QFile::rename(s.sqliteFile, movedAway));
         QVERIFY(QFile::rename(s.sqliteFile + QStringLiteral(".in"), s.sqliteFile));
     } else {
-        // Copied over while the program sat idle with its log folded in.
-        db_->query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         QFile live(s.sqliteFile);
         QVERIFY(live.open(QIODevice::WriteOnly | QIODevice::Truncate));
         live.write(contentsOf(file));
@@ -419,12 +422,13 @@ void MaintenanceTest::programStopsSavingOnceItsDatabaseIsReplaced()
     }));
     QVERIFY(refused([&] { db_->exec(QStringLiteral("INSERT INTO khinfo (编号, 客户名称) VALUES ('KH000004', '丁')")); }));
 
+    db_.reset();
     if (!movedAway.isEmpty()) {
         Database old(ConnectionSettings::sqlite(movedAway));
-        QVERIFY(old.open().ok());
+        const Outcome opened = old.open();
+        QVERIFY2(opened.ok(), qPrintable(opened.message()));
         QCOMPARE(testdb::count(old, QStringLiteral("khinfo")), 2);
     }
-    db_.reset();
     if (!replacedBytes.isEmpty())
         QVERIFY(contentsOf(s.sqliteFile) == replacedBytes);
     // Opened anew, the program works on the database now in place.
@@ -463,7 +467,8 @@ void MaintenanceTest::numbersContinueAboveTheReplacedDatabaseAfterRestore()
 
     // Restoring the same backup again keeps counting from the latest.
     db_.reset();
-    QVERIFY(maintenance::restoreDatabase(settings, file).ok());
+    const Outcome again = maintenance::restoreDatabase(settings, file);
+    QVERIFY2(again.ok(), qPrintable(again.message()));
     db_ = std::make_unique<Database>(settings);
     QVERIFY(db_->open().ok());
     QCOMPARE(numbering::draw(*db_, Sales), QStringLiteral("SF260301000006"));
@@ -491,11 +496,12 @@ void MaintenanceTest::checkpointHeldByAReaderStopsTheRestore()
     const QString wal = settings.sqliteFile + QStringLiteral("-wal");
     QVERIFY(QFileInfo(wal).size() > 0);
 
+    const QStringList keptBefore = keptFiles(settings, dir_.path());
     const Outcome o = maintenance::restoreDatabase(settings, file);
     QVERIFY(!o.ok());
     QVERIFY2(o.message().contains(QStringLiteral("写入日志")), qPrintable(o.message()));
     QVERIFY(QFileInfo(wal).size() > 0);
-    QVERIFY(keptFiles(settings, dir_.path()).isEmpty());
+    QCOMPARE(keptFiles(settings, dir_.path()), keptBefore);
     reader.exec(QStringLiteral("ROLLBACK"));
     QCOMPARE(testdb::count(reader, QStringLiteral("khinfo")), 2);
     reader.close();

@@ -362,11 +362,14 @@ QSqlQuery Database::query(const QString& sql, const Params& params)
             cached_.clear();
         // Without values nothing needs preparing; the server could not
         // prepare DDL or SET anyway.
-        QSqlQuery q(handle());
-        q.setForwardOnly(true);
-        if (!q.exec(sql))
-            fail(q.lastError(), sql);
-        return q;
+        for (int attempt = 0;; ++attempt) {
+            QSqlQuery q(handle());
+            q.setForwardOnly(true);
+            if (q.exec(sql))
+                return q;
+            if (!retryAfterLoss(q.lastError(), sql, attempt))
+                fail(q.lastError(), sql);
+        }
     }
     if (!kept && hasWildcard(sql)) {
         for (int attempt = 0;; ++attempt) {
@@ -517,21 +520,19 @@ bool Database::reconnect()
         return false;
     }
     replaced_ = wasReplaced;
-    try {
-        const QString now = identity();
-        if (known.isEmpty())
-            identity_ = now;
-        else if (now != known)
-            replaced_ = true;
-    } catch (const DbError&) {
-        replaced_ = replaced_ || !known.isEmpty();
-    }
+    const QString now = identity();
+    if (!known.isEmpty() && !now.isEmpty() && now != known)
+        replaced_ = true;
+    else
+        identity_ = now;
     return true;
 }
 
 bool Database::retryAfterLoss(const QSqlError& error, const QString& sql, int attempt)
 {
-    if (attempt > 0 || inTransaction() || settings_.engine != Engine::Postgres || !connectionLost(error) || !isSelect(sql))
+    static const QRegularExpression begin(QStringLiteral("^\\s*BEGIN\\b"), QRegularExpression::CaseInsensitiveOption);
+    if (attempt > 0 || inTransaction() || settings_.engine != Engine::Postgres || !connectionLost(error) ||
+        !(isSelect(sql) || begin.match(sql).hasMatch()))
         return false;
     qWarning("database connection lost, reading again: %s", qUtf8Printable(engineMessage(error)));
     return reconnect();
@@ -539,18 +540,19 @@ bool Database::retryAfterLoss(const QSqlError& error, const QString& sql, int at
 
 QString Database::identity()
 {
-    const bool sqlite = settings_.engine == Engine::Sqlite;
-    if (identity_.isEmpty()) {
-        const QString has = sqlite ? QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = :t")
-                                   : QStringLiteral("SELECT 1 FROM pg_catalog.pg_tables WHERE schemaname = current_schema() AND tablename = :t");
-        if (!exists(has, {{QStringLiteral("t"), IdentityTable}}))
+    // Read without failing when the table is not there (an older layout, a
+    // database being emptied), which on a server would end the transaction.
+    if (settings_.engine == Engine::Sqlite) {
+        if (!exists(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = :t"), {{QStringLiteral("t"), IdentityTable}}))
             return {};
+        return scalar(QStringLiteral("SELECT id FROM database_identity")).toString();
     }
-    // On a server a database restored over this one by hand brings its old
-    // id back, but never the same table: its number goes with the id.
-    const QString sql = sqlite ? QStringLiteral("SELECT id FROM database_identity")
-                               : QStringLiteral("SELECT id || ':' || CAST(CAST('database_identity' AS regclass) AS oid) FROM database_identity");
-    return scalar(sql).toString();
+    // A database restored over this one by hand brings its old id back, but
+    // never the same table: the table's number goes with the id.
+    const QVariant table = scalar(QStringLiteral("SELECT CAST(to_regclass(:t) AS oid)"), {{QStringLiteral("t"), IdentityTable}});
+    if (!table.isValid() || table.isNull())
+        return {};
+    return scalar(QStringLiteral("SELECT id FROM database_identity")).toString() + QLatin1Char(':') + table.toString();
 }
 
 bool Database::sameFileAsOpened()
@@ -578,18 +580,11 @@ void Database::guardWrite()
         if (fileKnown_ && !sameFileAsOpened()) {
             replaced_ = true;
         } else {
-            try {
-                const QString now = identity();
-                if (identity_.isEmpty())
-                    identity_ = now;
-                else if (now != identity_)
-                    replaced_ = true;
-            } catch (const DbError& e) {
-                if (e.message() == ConnectionLostMessage)
-                    throw;
-                // The table that holds the id is gone.
-                replaced_ = !identity_.isEmpty();
-            }
+            const QString now = identity();
+            if (!identity_.isEmpty() && !now.isEmpty() && now != identity_)
+                replaced_ = true;
+            else
+                identity_ = now;
         }
     }
     if (replaced_) {

@@ -89,8 +89,9 @@ private:
     bool serverConnectionGone();
     // Connects again and checks it is still the same database.
     bool reconnect();
-    // A read that met a lost connection outside a transaction runs once
-    // more on a new one; nothing was written, so nothing can count twice.
+    // A read, or the BEGIN of a transaction, that met a lost connection
+    // outside a transaction runs once more on a new one; nothing was
+    // written, so nothing can count twice.
     bool retryAfterLoss(const QSqlError& error, const QString& sql, int attempt);
     // Before each write transaction: refuses (and remembers) when the file
     // or the database id is no longer the one this program opened.

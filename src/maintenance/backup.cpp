@@ -275,10 +275,20 @@ Outcome carryOver(Database& restored, const QMap<QString, int>& drawn)
     return Outcome::success();
 }
 
+// A name for the kept copy that no earlier restore used (two restores may
+// fall into one second).
+QString unusedName(const QString& base, const QString& suffix)
+{
+    QString name = base + suffix;
+    for (int n = 2; QFileInfo::exists(name); ++n)
+        name = base + QStringLiteral("-%1").arg(n) + suffix;
+    return name;
+}
+
 Outcome restorePostgres(const ConnectionSettings& settings, const QString& file, const QString& stamp, QString* keptAs)
 {
     // Keep what is replaced as a backup of its own first.
-    const QString kept = QFileInfo(file).absolutePath() + QStringLiteral("/replaced-%1.dump").arg(stamp);
+    const QString kept = unusedName(QFileInfo(file).absolutePath() + QStringLiteral("/replaced-") + stamp, QStringLiteral(".dump"));
     auto nobodyElse = [&]() -> Outcome {
         const Result<int> others = otherSessions(settings);
         if (!others)
@@ -396,7 +406,7 @@ Outcome prepareIncoming(const QString& incoming, const QMap<QString, int>& drawn
 Outcome restoreSqlite(const ConnectionSettings& settings, const QString& file, const QString& stamp, QString* keptAs)
 {
     const QString live = settings.sqliteFile;
-    const QString kept = live + QStringLiteral(".replaced-") + stamp;
+    const QString kept = unusedName(live + QStringLiteral(".replaced-") + stamp, {});
     std::optional<ExclusiveSqlite> lock;
     QMap<QString, int> drawn;
     if (QFileInfo::exists(live)) {
