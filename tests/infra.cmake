@@ -17,3 +17,8 @@ set_tests_properties(debian_package PROPERTIES TIMEOUT 300)
 
 # The log beside the data.
 chengyan_db_test(test_app_log chengyan_ui)
+# A till idle while its server restarts works at once (a server of its own).
+add_test(NAME pg_server_restart
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/test_pg_restart.sh
+                 ${PROJECT_SOURCE_DIR}/scripts/pg_cluster.sh $<TARGET_FILE:test_database>)
+set_tests_properties(pg_server_restart PROPERTIES SKIP_RETURN_CODE 77 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

@@ -365,6 +365,8 @@ void AmountBoundsTest::entries_data()
     const QString quantity = bounds::QuantityOutOfRangeMessage;
     const QString referenceBeyond = bounds::amountOutOfRangeFor(QStringLiteral("参考销售价格"));
     const QString ok;
+    // A price below zero is refused before its size is looked at.
+    const QString referenceNegative = QStringLiteral("参考销售价格不能小于0");
     struct Row {
         Entry entry;
         const char* name;
@@ -377,8 +379,8 @@ void AmountBoundsTest::entries_data()
         {Entry::ProductPrice, "product price at", "100000000", ok},
         {Entry::ProductPrice, "product price beyond", "100000000.0001", referenceBeyond},
         {Entry::ProductPrice, "product price barcode", BarcodeAsPrice, referenceBeyond},
-        {Entry::ProductPrice, "product price negative at", "-100000000", ok},
-        {Entry::ProductPrice, "product price negative beyond", "-100000000.01", referenceBeyond},
+        {Entry::ProductPrice, "product price negative at", "-100000000", referenceNegative},
+        {Entry::ProductPrice, "product price negative beyond", "-100000000.01", referenceNegative},
         {Entry::RecordedPrice, "recorded price at", "100000000", ok},
         {Entry::RecordedPrice, "recorded price barcode", BarcodeAsPrice, amount},
         {Entry::RecordedPrice, "recorded price negative beyond", "-100000001", amount},

@@ -6,6 +6,7 @@
 #include "data/data_module.h"
 #include "kit/messages.h"
 #include "support/test_db.h"
+#include "support/window_names.h"
 
 #include <QApplication>
 #include <QDir>

@@ -152,7 +152,7 @@ void CustomerFundsWindowsTest::fundStatusShowsAccountsAndRefunds()
         QCOMPARE(dialog->voucherEdit()->text(), QStringLiteral("TK240305000001"));
         QVERIFY(dialog->staffEdit()->text().isEmpty());   // the administrator is nobody's handler
         QTest::keyClicks(dialog->amountEdit(), QStringLiteral("-x3"));
-        QCOMPARE(dialog->amountEdit()->text(), QStringLiteral("03"));   // digits and the point only
+        QCOMPARE(dialog->amountEdit()->text(), QStringLiteral("0-x3"));   // as typed: refused on 确定, never rewritten
         dialog->amountEdit()->setText(QStringLiteral("130"));
         QVERIFY(clickButton(dialog, QStringLiteral("确定")));
         QCOMPARE(messages_->lastText(), NoStaffMessage);

@@ -39,9 +39,11 @@ QString dumpTables(Database& db)
         while (q.next()) {
             QStringList cells;
             for (int i = 0; i < q.record().count(); ++i)
-                // Password hashes are salted anew each time.
-                cells << (t == QLatin1String("USERS") && q.record().fieldName(i).compare(QLatin1String("pw"), Qt::CaseInsensitive) == 0
-                              ? QStringLiteral("(hash)")
+                // Password hashes are salted anew each time, and every
+                // database draws an id of its own.
+                cells << ((t == QLatin1String("USERS") && q.record().fieldName(i).compare(QLatin1String("pw"), Qt::CaseInsensitive) == 0)
+                                  || t.compare(Database::IdentityTable, Qt::CaseInsensitive) == 0
+                              ? QStringLiteral("(random)")
                               : q.value(i).toString());
             rows << cells.join(QLatin1Char('|'));
         }

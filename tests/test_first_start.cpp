@@ -111,7 +111,7 @@ void FirstStartTest::newDatabaseGetsItsRecords()
     QCOMPARE(i.value(0).toString(), QStringLiteral("SZ000001"));
     QCOMPARE(i.value(1).toString(), QStringLiteral("公司帐号之间划转"));
     QVERIFY(i.value(2).isNull());
-    QCOMPARE(testdb::count(*db, QStringLiteral("Promise")), 65);
+    QCOMPARE(testdb::count(*db, QStringLiteral("Promise")), 66);
     QCOMPARE(dm.login().DefaultCustomerNo, QStringLiteral("KH000001"));
     QCOMPARE(dm.login().DefaultCustomerName, QStringLiteral("普通客户"));
     QCOMPARE(dm.login().CompanyName, QString());
@@ -227,7 +227,7 @@ void FirstStartTest::adminInitPreparesADataFolder()
     QCOMPARE(testdb::count(db, QStringLiteral("khinfo")), 1);
     QCOMPARE(testdb::count(db, QStringLiteral("users")), 1);
     QCOMPARE(testdb::count(db, QStringLiteral("item")), 1);
-    QCOMPARE(testdb::count(db, QStringLiteral("Promise")), 65);
+    QCOMPARE(testdb::count(db, QStringLiteral("Promise")), 66);
     QCOMPARE(db.scalar(QStringLiteral("SELECT UserunitName FROM userunit")).toString(), QStringLiteral("澄砚文具店"));
 }
 

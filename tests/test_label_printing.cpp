@@ -3,6 +3,7 @@
 #include "labels/label_renderer.h"
 #include "labels_fixture.h"
 #include "support/test_db.h"
+#include "support/window_names.h"
 
 #include <QApplication>
 #include <QImage>

@@ -6,6 +6,7 @@
 #include "labels_fixture.h"
 #include "support/recording_messages.h"
 #include "support/test_db.h"
+#include "support/window_names.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -122,8 +123,7 @@ void LabelWindowsTest::layoutDialogRefusesFieldsThatDoNotFit()
 
 void LabelWindowsTest::clerksNeedTheRight()
 {
-    QVERIFY(ensureRight(*db_));
-    QVERIFY(!ensureRight(*db_));
+    // A prepared database has the right in its tree, once, under 基本数据.
     QCOMPARE(testdb::count(*db_, "Promise", "PromiseName = '打印标签' AND ParentID = 1"), 1);
 
     dm_->login().UserCategory = LoginContext::ClerkCategory;

@@ -362,6 +362,7 @@ void ListWindowTest::refusedStatementIsShown()
 {
     RecordingMessages messages;
     ListWindow w(*db_, fundColumns());
+    w.setTitle(QStringLiteral("本公司收入支出明细"));
     QVERIFY(!w.model().setQuery(QStringLiteral("select 收支编号 from no_such_table")).ok());
     QTRY_COMPARE(messages.shown.size(), 1);
     QCOMPARE(messages.shown[0].kind, msg::Kind::Error);
@@ -487,8 +488,9 @@ void ListWindowTest::exportFromTheMenu()
                                           QStringLiteral("xl/worksheets/sheet1.xml")});
     QVERIFY(unzip.waitForFinished());
     const QString sheet = QString::fromUtf8(unzip.readAllStandardOutput());
-    // Two title rows (two-level titles), the rows, the footer.
-    QCOMPARE(int(sheet.count(QStringLiteral("<row "))), 2 + int(numbers.size()) + 1);
+    // Two title rows (two-level titles), the rows, the footer's captions
+    // and, below them, its figures as numbers.
+    QCOMPARE(int(sheet.count(QStringLiteral("<row "))), 2 + int(numbers.size()) + 2);
     kit::installSaveChooser({});
 }
 

@@ -171,7 +171,8 @@ void ProductListTest::layoutOfTheList()
     for (QAction* a : w.toolBar().actions())
         tools << a->text();
     QCOMPARE(tools, (QStringList{QStringLiteral("  新增  "), QStringLiteral("  修改  "), QStringLiteral("  删除  "),
-                                 QStringLiteral("打印"), QStringLiteral("导出…"), QStringLiteral("退出")}));
+                                 QStringLiteral("打印"), QStringLiteral("打印标签"), QStringLiteral("价签待更新"),
+                                 QStringLiteral("导出…"), QStringLiteral("退出")}));
     QCOMPARE(w.toolBar().actions()[1]->toolTip(), QStringLiteral("点击鼠标右键操作其他"));
     QCOMPARE(w.categories()->tree()->rootItem()->text(0), QStringLiteral("全部产品"));
     QVERIFY(w.categories()->tree()->rootItem()->isExpanded());

@@ -144,10 +144,12 @@ void ProductWindowsTest::newProductGoesIntoItsCategoryWithDefaultLevels()
     QTest::keyClick(line(&w, "mingcheng"), Qt::Key_Return);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(line(&w, "pinyin")));
     QCOMPARE(testdb::count(*db_, QStringLiteral("spinfo")), 0);
-    // Letters do not get into a price.
-    QTest::keyClicks(line(&w, "cankaoshoujia"), QStringLiteral("a1.5"));
-    line(&w, "cankaoshoujia")->selectAll();
+    // A price stays as typed: the form refuses a wrong one on saving, it
+    // never drops keys into another number.
     QTest::keyClicks(line(&w, "cankaoshoujia"), QStringLiteral("x2.5"));
+    QCOMPARE(line(&w, "cankaoshoujia")->text(), QStringLiteral("x2.5"));
+    line(&w, "cankaoshoujia")->selectAll();
+    QTest::keyClicks(line(&w, "cankaoshoujia"), QStringLiteral("2.5"));
     QCOMPARE(line(&w, "cankaoshoujia")->text(), QStringLiteral("2.5"));
 
     QSignalSpy saved(&w, &ProductWindow::productSaved);

@@ -603,9 +603,13 @@ void PurchasingWindowsTest::returnBarcodeAndPicker()
     price->setFocus();
     QTest::keyClick(price, Qt::Key_Return);
     QCOMPARE(w.focusWidget(), quantity);
-    // Amount fields take digits and the point only.
+    // A quantity stays as typed (a wrong one is refused on confirming, not
+    // turned into another number).
     quantity->clear();
     QTest::keyClicks(quantity, QStringLiteral("-4a.5"));
+    QCOMPARE(quantity->text(), QStringLiteral("-4a.5"));
+    quantity->clear();
+    QTest::keyClicks(quantity, QStringLiteral("4.5"));
     QCOMPARE(quantity->text(), QStringLiteral("4.5"));
 
     // 选择产品 opens the picker without tool bar; non-stock products stay out.

@@ -564,31 +564,40 @@ void ReportsTest::pointAdminAtTheTestDatabase()
 
 void ReportsTest::printedDatesIgnoreTheLanguage()
 {
-    // The printed heading and the list's dates, by the command under an English
-    // and a Chinese machine: the same page, in the fixed date forms.
+    // The printed heading of a ranking (its period) and the dates of a list of
+    // lines, by the command under an English and a Chinese machine: the same
+    // pages, in the fixed date forms.
     pointAdminAtTheTestDatabase();
-    QStringList pages;
-    for (const char* lang : {"C.UTF-8", "en_US.UTF-8", "zh_CN.UTF-8"}) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* var : {"LANG", "LC_ALL", "LC_TIME", "LANGUAGE"})
-            env.insert(QLatin1String(var), QLatin1String(lang));
-        const QString pdf = dir_.filePath(QStringLiteral("lines-%1.pdf").arg(QLatin1String(lang)));
-        int rc = 0;
-        QString err;
-        runCommand({"chanpin_xiaos_m", "--data-dir", dir_.path(), "--key", "CP000001", "--from", "2026-03-01", "--to",
-                    "2026-03-31", "--output", pdf},
-                   &rc, &err, env);
-        QVERIFY2(rc == 0, qPrintable(err));
-        QProcess text;
-        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        QVERIFY(text.waitForFinished(60000));
-        pages << QString::fromUtf8(text.readAllStandardOutput());
-        QVERIFY2(pages.last().contains(QStringLiteral("(从2026-03-01到2026-03-31)")), qPrintable(pages.last()));
-        QVERIFY2(pages.last().contains(QRegularExpression(QStringLiteral("\\b2026-03-\\d\\d\\b"))), qPrintable(pages.last()));
-        QVERIFY(pages.last().contains(QStringLiteral("打印日期：")));
+    struct Printed {
+        QStringList args;
+        QString mustShow;
+    };
+    const QList<Printed> printed{
+        {{"chanpin", "--from", "2026-03-01", "--to", "2026-03-31"}, QStringLiteral("(从2026-03-01到2026-03-31)")},
+        {{"chanpin_xiaos_m", "--key", "CP000001", "--from", "2026-03-01", "--to", "2026-03-31"},
+         QStringLiteral("2026-03-05")},
+    };
+    for (const Printed& report : printed) {
+        QStringList pages;
+        for (const char* lang : {"C.UTF-8", "en_US.UTF-8", "zh_CN.UTF-8"}) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            for (const char* var : {"LANG", "LC_ALL", "LC_TIME", "LANGUAGE"})
+                env.insert(QLatin1String(var), QLatin1String(lang));
+            const QString pdf = dir_.filePath(QStringLiteral("%1-%2.pdf").arg(report.args.first(), QLatin1String(lang)));
+            int rc = 0;
+            QString err;
+            runCommand(report.args + QStringList{"--data-dir", dir_.path(), "--output", pdf}, &rc, &err, env);
+            QVERIFY2(rc == 0, qPrintable(err));
+            QProcess text;
+            text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+            QVERIFY(text.waitForFinished(60000));
+            pages << QString::fromUtf8(text.readAllStandardOutput());
+            QVERIFY2(pages.last().contains(report.mustShow), qPrintable(pages.last()));
+            QVERIFY(pages.last().contains(QStringLiteral("打印日期：")));
+        }
+        QCOMPARE(pages[0], pages[1]);
+        QCOMPARE(pages[0], pages[2]);
     }
-    QCOMPARE(pages[0], pages[1]);
-    QCOMPARE(pages[0], pages[2]);
 }
 
 void ReportsTest::commandLineWritesTheSameRows_data()

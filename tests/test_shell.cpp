@@ -400,7 +400,7 @@ void ShellTest::rightsEditorStoresGroupsAndItems()
                          {{"u", id}, {"p", promise}})
             .toInt();
     };
-    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM UserPromis WHERE UserID = :u"), {{"u", id}}).toInt(), 65);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM UserPromis WHERE UserID = :u"), {{"u", id}}).toInt(), 66);
     for (int item : {49, 50, 56, 58, 65, 66})
         QCOMPARE(enabled(item), -1);
     QCOMPARE(enabled(38), 0);  // mixed group

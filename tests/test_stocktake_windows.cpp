@@ -9,6 +9,7 @@
 #include "support/dialogs.h"
 #include "support/recording_messages.h"
 #include "support/test_db.h"
+#include "support/window_names.h"
 #include "workbench/app_context.h"
 
 #include <QAction>

@@ -18,6 +18,7 @@
 #include "support/dialogs.h"
 #include "support/recording_messages.h"
 #include "support/test_db.h"
+#include "support/window_names.h"
 
 #include <QApplication>
 #include <QLineEdit>

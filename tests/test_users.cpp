@@ -170,7 +170,7 @@ void UsersTest::rightsTreeFollowsTheRows()
     const int id = addStaff(QStringLiteral("ZY000001"), QStringLiteral("张三"));
     userrights::addMissingRows(*db_, id);
     userrights::addMissingRows(*db_, id); // a second opening adds nothing
-    QCOMPARE(testdb::count(*db_, QStringLiteral("UserPromis"), QStringLiteral("UserID = :u"), {{"u", id}}), 65);
+    QCOMPARE(testdb::count(*db_, QStringLiteral("UserPromis"), QStringLiteral("UserID = :u"), {{"u", id}}), 66);
     const QList<userrights::Node> tree = userrights::loadTree(*db_, id);
     QStringList groups;
     for (const auto& g : tree)

@@ -304,7 +304,8 @@ ListQuery refundRows(const QString& customerNo, const std::optional<DateRange>& 
 ListQuery statement(const QString& customerNo)
 {
     // Money columns hold ten-thousandths of a yuan; the labour fee whole
-    // yuan. Goods are what each line was charged, as stored. A repair
+    // yuan. Goods are what each line was charged, as stored (lines saved
+    // before their amount was kept: price × quantity). A repair
     // document repeats its fee on every row, so it is taken once per
     // document. Paid is money that changed hands, by the ledger's own
     // reading of each row.
@@ -313,7 +314,7 @@ ListQuery statement(const QString& customerNo)
                             " SELECT riqi AS OpDate, 0.0 AS YiFu, 1.0 * shijijine AS ShiShou FROM khjiaofei_m"
                             "  WHERE kehubianhao = :k AND %1"
                             " UNION ALL"
-                            " SELECT riqi, 1.0 * xiaojijine, 0.0 FROM xf"
+                            " SELECT riqi, 1.0 * COALESCE(xiaojijine, xiaoshoudanjia * xiaoshoushuliang), 0.0 FROM xf"
                             "  WHERE kehubianhao = :k AND chanpinbianhao IS NOT NULL"
                             " UNION ALL"
                             " SELECT MIN(riqi), 10000.0 * MAX(weixiufei), 0.0 FROM xf"

@@ -203,8 +203,6 @@ int init(const Options& o, QTextStream& out, QTextStream& err)
         firststart::Report report = firststart::ensureRecords(dm);
         if (const int layouts = labels::ensureLayouts(db))
             report.added << QStringLiteral("标签版式 %1 个").arg(layouts);
-        if (labels::ensureRight(db))
-            report.added << QStringLiteral("权限“打印标签”");
         if (report.companyMissing && o.companyGiven) {
             if (const Outcome saved = company::save(db, {o.company, {}, {}, {}}); !saved) {
                 err << saved.message() << Qt::endl;

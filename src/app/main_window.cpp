@@ -337,7 +337,6 @@ void MainWindow::runFirstShow()
     try {
         const firststart::Report report = firststart::ensureRecords(ctx_.dm);
         labels::ensureLayouts(ctx_.dm.db());
-        labels::ensureRight(ctx_.dm.db());
         if (report.companyMissing) {
             CompanyWindow w(ctx_.dm.db(), this);
             w.exec();

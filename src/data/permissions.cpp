@@ -32,14 +32,14 @@ const std::vector<TreeRow>& tree()
         {58, 49, "维修列表"},       {59, 0, "系统设置"},        {60, 59, "修改公司名称"},
         {61, 59, "分配职员权限密码"}, {62, 59, "备份恢复"},     {63, 59, "清空数据"},
         {64, 59, "升级数据库"},     {65, 49, "pos销售"},        {66, 49, "开票"},
-        {67, 38, "库存盘点"},       {68, 38, "盘点过账"},
+        {67, 38, "库存盘点"},       {68, 38, "盘点过账"},       {69, 1, "打印标签"},
     };
     return rows;
 }
 
 namespace {
 
-// Items added to the tree after a database was made (the stock-take rights)
+// Items added to the tree after a database was made (the stock-take and label rights)
 // go in with their fixed numbers under their group, when the group is there
 // (a table of someone else's making is left alone); nobody holds them until
 // granted.

@@ -145,6 +145,48 @@ QString proposeBookingNumber(AppContext& ctx, QWidget* parent)
     }
 }
 
+// Below their own rows the income/expense and the transfer dialog are one:
+// heading, rows, buttons and hint; Enter moving on from the date, the amount
+// and the summary; the tab order from the amount on; the handler, the
+// company and the proposed number. Returns the "确定" button.
+struct SharedFields {
+    QDateEdit* date;
+    QLineEdit* number;
+    QLineEdit* company;
+    QLineEdit* amount;
+    QPlainTextEdit* summary;
+    QLineEdit* staff;
+    QPushButton* findStaff;
+};
+
+QPushButton* finishBookingDialog(AppContext& ctx, QDialog* d, const QString& heading, QGridLayout* rows,
+                                 const SharedFields& f, QString* staffNo)
+{
+    auto* layout = new QVBoxLayout(d);
+    layout->addWidget(headingLabel(heading, d));
+    layout->addLayout(rows);
+    const Buttons b = addButtons(d, layout);
+    layout->addWidget(hintLine(d));
+
+    for (QWidget* w : std::initializer_list<QWidget*>{f.date, f.amount, f.summary})
+        w->installEventFilter(d);
+    QWidget::setTabOrder(f.amount, f.summary);
+    QWidget::setTabOrder(f.summary, f.findStaff);
+    QWidget::setTabOrder(f.findStaff, b.ok);
+    QWidget::setTabOrder(b.ok, b.cancel);
+
+    const LoginContext& login = ctx.dm.login();
+    if (login.UserName != LoginContext::AdministratorName) {
+        *staffNo = login.UserNo;
+        f.staff->setText(login.UserName);
+    }
+    f.company->setText(login.CompanyName);
+    f.number->setText(proposeBookingNumber(ctx, d));
+    f.amount->setFocus();
+    d->resize(520, d->sizeHint().height());
+    return b.ok;
+}
+
 } // namespace
 
 // ---- after a save --------------------------------------------------------------
@@ -241,32 +283,12 @@ BookingDialog::BookingDialog(AppContext& ctx, Direction direction, QWidget* pare
     addRow(g, 7, QStringLiteral("摘  要"), summary_);
     addRow(g, 8, QStringLiteral("经办职员："), staff_, findStaffButton);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(headingLabel(caption, this));
-    layout->addLayout(g);
-    const Buttons b = addButtons(this, layout);
-    connect(b.ok, &QPushButton::clicked, this, [this] { confirm(); });
-    layout->addWidget(hintLine(this));
-
-    for (QWidget* w : std::initializer_list<QWidget*>{date_, amount_, summary_})
-        w->installEventFilter(this);
     setTabOrder(findAccountButton, date_);
     setTabOrder(date_, findItemButton);
     setTabOrder(findItemButton, amount_);
-    setTabOrder(amount_, summary_);
-    setTabOrder(summary_, findStaffButton);
-    setTabOrder(findStaffButton, b.ok);
-    setTabOrder(b.ok, b.cancel);
-
-    const LoginContext& login = ctx_.dm.login();
-    if (login.UserName != LoginContext::AdministratorName) {
-        staffNo_ = login.UserNo;
-        staff_->setText(login.UserName);
-    }
-    company_->setText(login.CompanyName);
-    number_->setText(proposeBookingNumber(ctx_, this));
-    amount_->setFocus();
-    resize(520, sizeHint().height());
+    const SharedFields shared{date_, number_, company_, amount_, summary_, staff_, findStaffButton};
+    QPushButton* ok = finishBookingDialog(ctx_, this, caption, g, shared, &staffNo_);
+    connect(ok, &QPushButton::clicked, this, [this] { confirm(); });
 }
 
 BookingDialog::~BookingDialog() = default;
@@ -384,32 +406,12 @@ TransferDialog::TransferDialog(AppContext& ctx, QWidget* parent)
     addRow(g, 7, QStringLiteral("摘  要"), summary_);
     addRow(g, 8, QStringLiteral("经办职员："), staff_, findStaffButton);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(headingLabel(TransferItemName, this));
-    layout->addLayout(g);
-    const Buttons b = addButtons(this, layout);
-    connect(b.ok, &QPushButton::clicked, this, [this] { confirm(); });
-    layout->addWidget(hintLine(this));
-
-    for (QWidget* w : std::initializer_list<QWidget*>{date_, amount_, summary_})
-        w->installEventFilter(this);
     setTabOrder(date_, findFrom);
     setTabOrder(findFrom, findTo);
     setTabOrder(findTo, amount_);
-    setTabOrder(amount_, summary_);
-    setTabOrder(summary_, findStaffButton);
-    setTabOrder(findStaffButton, b.ok);
-    setTabOrder(b.ok, b.cancel);
-
-    const LoginContext& login = ctx_.dm.login();
-    if (login.UserName != LoginContext::AdministratorName) {
-        staffNo_ = login.UserNo;
-        staff_->setText(login.UserName);
-    }
-    company_->setText(login.CompanyName);
-    number_->setText(proposeBookingNumber(ctx_, this));
-    amount_->setFocus();
-    resize(520, sizeHint().height());
+    const SharedFields shared{date_, number_, company_, amount_, summary_, staff_, findStaffButton};
+    QPushButton* ok = finishBookingDialog(ctx_, this, TransferItemName, g, shared, &staffNo_);
+    connect(ok, &QPushButton::clicked, this, [this] { confirm(); });
 }
 
 TransferDialog::~TransferDialog() = default;

@@ -36,15 +36,6 @@ bool allDigits(const QString& s)
 
 } // namespace
 
-bool ensureRight(Database& db)
-{
-    if (!db.hasTable(QStringLiteral("Promise")) ||
-        db.exists(QStringLiteral("SELECT 1 FROM Promise WHERE PromiseName = :n"), {{"n", RightName}}))
-        return false;
-    db.exec(QStringLiteral("INSERT INTO Promise (ParentID, PromiseName) VALUES (1, :n)"), {{"n", RightName}});
-    return true;
-}
-
 Result<QList<LabelProduct>> productsByNumbers(Database& db, const QStringList& numbers)
 {
     QList<LabelProduct> out;

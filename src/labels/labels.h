@@ -27,10 +27,8 @@ struct LabelLine {
     int copies = 1;
 };
 
+// In the permission tree under 基本数据, so that it can be given to clerks.
 inline const QString RightName = QStringLiteral("打印标签");
-// Puts the right into the permission tree (under 基本数据) when it is not
-// there, so that it can be given to clerks; returns whether it was added.
-bool ensureRight(Database& db);
 
 // The products in the order asked for; a number that names no product is
 // refused by name and nothing is returned.

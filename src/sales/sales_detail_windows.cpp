@@ -193,6 +193,8 @@ RealSalesWindow::RealSalesWindow(AppContext& ctx, QWidget* parent)
         ++column;
     }
     auto* range = new QHBoxLayout;
+    moneyFrom_->setAccessibleName(QStringLiteral("开始日期"));
+    moneyTo_->setAccessibleName(QStringLiteral("结束日期"));
     range->addWidget(moneyFrom_);
     range->addWidget(new QLabel(QStringLiteral("到"), money));
     range->addWidget(moneyTo_);
