@@ -300,6 +300,7 @@ void ListWindowTest::footerShowsUnderTheRows()
     QCOMPARE(used, g.viewport()->width());
     // A list without footers shows no footer row.
     ListWindow plain(*db_, {{QStringLiteral("摘要"), QStringLiteral("摘要")}});
+    plain.setTitle(QStringLiteral("摘要"));
     plain.model().setQuery(listSql);
     plain.show();
     QVERIFY(!plain.grid().footerBar()->isVisible());

@@ -146,6 +146,7 @@ void ProductWindowsTest::newProductGoesIntoItsCategoryWithDefaultLevels()
     QCOMPARE(testdb::count(*db_, QStringLiteral("spinfo")), 0);
     // A price stays as typed: the form refuses a wrong one on saving, it
     // never drops keys into another number.
+    line(&w, "cankaoshoujia")->selectAll();
     QTest::keyClicks(line(&w, "cankaoshoujia"), QStringLiteral("x2.5"));
     QCOMPARE(line(&w, "cankaoshoujia")->text(), QStringLiteral("x2.5"));
     line(&w, "cankaoshoujia")->selectAll();
