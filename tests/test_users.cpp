@@ -176,7 +176,8 @@ void UsersTest::rightsTreeFollowsTheRows()
     for (const auto& g : tree)
         groups << g.name;
     QCOMPARE(groups, (QStringList{"基本数据", "日常收支", "经理查看", "统计查询", "采购进货", "销售管理", "系统设置"}));
-    QCOMPARE(tree[0].children.size(), 5);
+    QCOMPARE(tree[0].children.size(), 6); // 基本数据 with 打印标签
+    QCOMPARE(tree[0].children.last().name, QStringLiteral("打印标签"));
     QCOMPARE(tree[5].children.size(), 11); // 销售管理 with pos销售 and 开票
     QCOMPARE(tree[5].children.last().name, QStringLiteral("开票"));
     for (const auto& g : tree)
