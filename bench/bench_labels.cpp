@@ -33,7 +33,7 @@ LabelJob thousandProducts()
         LabelProduct p;
         p.number = QStringLiteral("CP%1").arg(i, 6, 10, QLatin1Char('0'));
         p.name = QStringLiteral("中性笔 0.5 黑色 第%1号").arg(i);
-        p.spec = QStringLiteral("12支/盒");
+        p.guige = QStringLiteral("12支/盒");
         p.barcode = i % 10 == 0 ? QStringLiteral("WJ-%1").arg(i) : shopCodeFor(p.number);
         p.price = Money::fromUnits(10000LL * (1 + i % 50) + 5000);
         job.lines.append({p, 1});
@@ -84,7 +84,7 @@ void BM_BarePdf(benchmark::State& state)
                 switch (f) {
                 case Field::Shop: text = job.shopName; break;
                 case Field::Name: text = product.name; break;
-                case Field::Spec: text = QStringLiteral("规格：") + product.spec; break;
+                case Field::Guige: text = QStringLiteral("规格：") + product.guige; break;
                 case Field::Price: text = product.price.format(); break;
                 case Field::Date: text = date; break;
                 case Field::Barcode: text = product.barcode; break;

@@ -433,7 +433,7 @@ void DataServicesTest::posGroupsFollowTheHighestNumber()
 
 void DataServicesTest::permissionTablesCreatedWithTheTree()
 {
-    QCOMPARE(testdb::count(*db_, QStringLiteral("Promise")), 65);
+    QCOMPARE(testdb::count(*db_, QStringLiteral("Promise")), 66);
     QCOMPARE(testdb::count(*db_, QStringLiteral("Promise"), QStringLiteral("ID BETWEEN 2 AND 4")), 0);
     QCOMPARE(testdb::count(*db_, QStringLiteral("Promise"), QStringLiteral("ParentID = 0")), 7);
     QCOMPARE(db_->scalar(QStringLiteral("SELECT ParentID FROM Promise WHERE PromiseName = 'pos销售'")).toInt(), 49);
@@ -441,10 +441,10 @@ void DataServicesTest::permissionTablesCreatedWithTheTree()
     QVERIFY(db_->hasTable(QStringLiteral("UserPromis")));
     // A second connection finds the tables and adds nothing.
     QVERIFY(dm_->EnsurePermissionTables().ok());
-    QCOMPARE(testdb::count(*db_, QStringLiteral("Promise")), 65);
+    QCOMPARE(testdb::count(*db_, QStringLiteral("Promise")), 66);
     // Items added later get keys after the tree.
     db_->exec(QStringLiteral("INSERT INTO Promise (ParentID, PromiseName) VALUES (59, 'x')"));
-    QVERIFY(db_->scalar(QStringLiteral("SELECT ID FROM Promise WHERE PromiseName = 'x'")).toInt() > 68);
+    QVERIFY(db_->scalar(QStringLiteral("SELECT ID FROM Promise WHERE PromiseName = 'x'")).toInt() > 69);
 }
 
 void DataServicesTest::permissionTablesLeftAloneWhenPromiseExists()

@@ -118,7 +118,7 @@ void LabelWindowsTest::layoutDialogRefusesFieldsThatDoNotFit()
     QCOMPARE(d.result(), int(QDialog::Accepted));
     QCOMPARE(d.savedId(), findLayout(*db_, QString())->id);
     QCOMPARE(findLayout(*db_, QString())->fields,
-             (QList<Field>{Field::Name, Field::Spec, Field::Price, Field::Barcode}));
+             (QList<Field>{Field::Name, Field::Guige, Field::Price, Field::Barcode}));
 }
 
 void LabelWindowsTest::clerksNeedTheRight()

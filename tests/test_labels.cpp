@@ -252,7 +252,7 @@ void LabelsTest::productsAreFoundByNumberOrCategory()
     QCOMPARE(some->size(), 2);
     QCOMPARE(some->at(0).name, QStringLiteral("白橡皮"));
     QCOMPARE(some->at(1).price.toFixed2(), QStringLiteral("2.50"));
-    QCOMPARE(some->at(1).spec, QStringLiteral("A型"));
+    QCOMPARE(some->at(1).guige, QStringLiteral("A型"));
 
     const auto missing = productsByNumbers(*db_, {"CP000001", "CP999999"});
     QVERIFY(!missing);

@@ -16,7 +16,7 @@ struct FieldInfo {
 };
 
 const FieldInfo fieldTable[] = {
-    {Field::Shop, "shop", "店名"},       {Field::Name, "name", "品名"},     {Field::Spec, "spec", "规格"},
+    {Field::Shop, "shop", "店名"},       {Field::Name, "name", "品名"},     {Field::Guige, "guige", "规格"},
     {Field::Model, "model", "型号"},     {Field::Unit, "unit", "计量单位"}, {Field::Price, "price", "参考售价"},
     {Field::Barcode, "barcode", "条形码"}, {Field::Date, "date", "打印日期"},
 };
@@ -151,7 +151,7 @@ LabelLayout sheet(const QString& name, int cols, int rows, double w, double h, d
 
 const QList<Field>& allFields()
 {
-    static const QList<Field> all = {Field::Shop, Field::Name, Field::Spec,    Field::Model,
+    static const QList<Field> all = {Field::Shop, Field::Name, Field::Guige,    Field::Model,
                                      Field::Unit, Field::Price, Field::Barcode, Field::Date};
     return all;
 }
@@ -216,20 +216,20 @@ QList<LabelLayout> defaultLayouts()
 {
     using F = Field;
     QList<LabelLayout> all;
-    all << single(QStringLiteral("单张 40×30"), 40, 30, 2, {F::Name, F::Spec, F::Price, F::Barcode},
-                  {{F::Name, 8}, {F::Spec, 6}, {F::Price, 14}, {F::Barcode, 6}});
-    all << single(QStringLiteral("单张 50×30"), 50, 30, 2, {F::Shop, F::Name, F::Spec, F::Price, F::Barcode},
-                  {{F::Shop, 6}, {F::Name, 9}, {F::Spec, 6}, {F::Price, 16}, {F::Barcode, 7}});
+    all << single(QStringLiteral("单张 40×30"), 40, 30, 2, {F::Name, F::Guige, F::Price, F::Barcode},
+                  {{F::Name, 8}, {F::Guige, 6}, {F::Price, 14}, {F::Barcode, 6}});
+    all << single(QStringLiteral("单张 50×30"), 50, 30, 2, {F::Shop, F::Name, F::Guige, F::Price, F::Barcode},
+                  {{F::Shop, 6}, {F::Name, 9}, {F::Guige, 6}, {F::Price, 16}, {F::Barcode, 7}});
     all << single(QStringLiteral("单张 60×40"), 60, 40, 3,
-                  {F::Shop, F::Name, F::Spec, F::Model, F::Unit, F::Price, F::Barcode, F::Date},
-                  {{F::Shop, 7}, {F::Name, 10}, {F::Spec, 7}, {F::Model, 7}, {F::Unit, 7}, {F::Price, 18},
+                  {F::Shop, F::Name, F::Guige, F::Model, F::Unit, F::Price, F::Barcode, F::Date},
+                  {{F::Shop, 7}, {F::Name, 10}, {F::Guige, 7}, {F::Model, 7}, {F::Unit, 7}, {F::Price, 18},
                    {F::Barcode, 7}, {F::Date, 6}});
     all << sheet(QStringLiteral("A4 3×8 (70×37)"), 3, 8, 70, 37, 0, 0.5,
-                 {F::Shop, F::Name, F::Spec, F::Price, F::Barcode, F::Date},
-                 {{F::Shop, 7}, {F::Name, 10}, {F::Spec, 7}, {F::Price, 16}, {F::Barcode, 7}, {F::Date, 6}});
+                 {F::Shop, F::Name, F::Guige, F::Price, F::Barcode, F::Date},
+                 {{F::Shop, 7}, {F::Name, 10}, {F::Guige, 7}, {F::Price, 16}, {F::Barcode, 7}, {F::Date, 6}});
     all << sheet(QStringLiteral("A4 4×10 (48.5×25.4)"), 4, 10, 48.5, 25.4, 8, 21.5,
-                 {F::Name, F::Spec, F::Price, F::Barcode},
-                 {{F::Name, 8}, {F::Spec, 6}, {F::Price, 12}, {F::Barcode, 6}});
+                 {F::Name, F::Guige, F::Price, F::Barcode},
+                 {{F::Name, 8}, {F::Guige, 6}, {F::Price, 12}, {F::Barcode, 6}});
     all.first().isDefault = true;
     return all;
 }

@@ -13,7 +13,7 @@ class Database;
 // writes the common sizes.
 namespace labels {
 
-enum class Field { Shop, Name, Spec, Model, Unit, Price, Barcode, Date };
+enum class Field { Shop, Name, Guige, Model, Unit, Price, Barcode, Date };
 
 // The fields in the order a label shows them, each with its caption.
 const QList<Field>& allFields();

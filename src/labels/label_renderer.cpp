@@ -68,8 +68,8 @@ QString fieldText(Field f, const LabelJob& job, const LabelProduct& p)
         return job.shopName;
     case Field::Name:
         return p.name;
-    case Field::Spec:
-        return p.spec.isEmpty() ? QString() : QStringLiteral("规格：") + p.spec;
+    case Field::Guige:
+        return p.guige.isEmpty() ? QString() : QStringLiteral("规格：") + p.guige;
     case Field::Model:
         return p.model.isEmpty() ? QString() : QStringLiteral("型号：") + p.model;
     case Field::Unit:

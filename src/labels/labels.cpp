@@ -18,7 +18,7 @@ LabelProduct productFrom(const QSqlQuery& q)
     LabelProduct p;
     p.number = q.value(0).toString();
     p.name = q.value(1).toString();
-    p.spec = q.value(2).toString();
+    p.guige = q.value(2).toString();
     p.model = q.value(3).toString();
     p.unit = q.value(4).toString();
     p.barcode = q.value(5).toString().trimmed();

@@ -17,7 +17,7 @@ namespace labels {
 
 struct LabelProduct {
     QString number; // bianhao
-    QString name, spec, model, unit;
+    QString name, guige, model, unit;
     QString barcode; // tiaoxingma
     Money price;     // cankaoshoujia
 };
