@@ -10,10 +10,13 @@ add_test(NAME source_layers_hold
                  ${CMAKE_CURRENT_SOURCE_DIR}/check_layers.sh
                  ${PROJECT_SOURCE_DIR}/src)
 
-# The Debian package: built from this tree by CPack, checked, and run.
-add_test(NAME debian_package
-         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/test_package.sh ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR}/scripts/packages.txt)
-set_tests_properties(debian_package PROPERTIES TIMEOUT 300)
+# The Debian package: built from this tree by CPack, checked, and run. A
+# sanitizer build is never packaged.
+if(NOT CHENGYAN_SANITIZE)
+  add_test(NAME debian_package
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/test_package.sh ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR}/scripts/packages.txt)
+  set_tests_properties(debian_package PROPERTIES TIMEOUT 300)
+endif()
 
 # The log beside the data.
 chengyan_db_test(test_app_log chengyan_ui)
