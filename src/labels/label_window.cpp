@@ -324,8 +324,10 @@ public:
     QMap<Field, QDoubleSpinBox*> sizes;
 };
 
+LayoutDialog::~LayoutDialog() = default;
+
 LayoutDialog::LayoutDialog(Database& db, const LabelLayout& layout, QWidget* parent)
-    : QDialog(parent), db_(db), original_(layout), f_(new Fields)
+    : QDialog(parent), db_(db), original_(layout), f_(std::make_unique<Fields>())
 {
     setObjectName(QStringLiteral("biaoqianbanshi_frm"));
     setWindowTitle(QStringLiteral("标签版式"));

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class DataModule;
 class QCheckBox;
 class QComboBox;
@@ -73,6 +75,7 @@ class LayoutDialog : public QDialog {
     Q_OBJECT
 public:
     LayoutDialog(Database& db, const LabelLayout& layout, QWidget* parent = nullptr);
+    ~LayoutDialog() override;
     LabelLayout layout() const;
     int savedId() const { return savedId_; }
     void accept() override;
@@ -82,7 +85,7 @@ private:
     LabelLayout original_;
     int savedId_ = 0;
     class Fields;
-    Fields* f_;
+    std::unique_ptr<Fields> f_;
 };
 
 // "价签待更新": products whose reference price differs from their last
