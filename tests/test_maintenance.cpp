@@ -6,6 +6,8 @@
 #include "support/test_db.h"
 
 #include <QProcess>
+#include <algorithm>
+#include <atomic>
 #include <QSqlRecord>
 #include <QtTest>
 
@@ -91,6 +93,9 @@ private slots:
     void backupWhileAnotherTillWritesRestoresTheSnapshot();
     void damagedBackupIsRefusedAndNothingIsReplaced();
     void dailyBackupOncePerDayKeepingTheNewest();
+    void steppedBackupHoldsOneSnapshotWhileATillWrites();
+    void failedDailyBackupLeavesNoFile_data();
+    void failedDailyBackupLeavesNoFile();
 
     void restoreIsRefusedWhileAnotherProgramHasTheDatabaseOpen();
     void programStopsSavingOnceItsDatabaseIsReplaced_data();
@@ -286,19 +291,163 @@ void MaintenanceTest::dailyBackupOncePerDayKeepingTheNewest()
     db_ = testdb::prepared(dir_);
     const QString dataDir = dir_.filePath(QStringLiteral("daily"));
     QDate day(2026, 1, 1);
+    // What a crash left of a copy under way is not a backup and goes.
+    QVERIFY(QDir().mkpath(maintenance::backupFolder(dataDir)));
+    const QString crashed = maintenance::dailyBackupFile(db_->settings(), dataDir, day) + QStringLiteral(".part-1a2b3c4d");
+    QFile leftover(crashed);
+    QVERIFY(leftover.open(QIODevice::WriteOnly));
+    leftover.write("half a copy");
+    leftover.close();
     for (int i = 0; i < 4; ++i, day = day.addDays(1)) {
-        const Result<QString> r = maintenance::dailyBackup(*db_, dataDir, day, 3);
+        const Result<QString> r = maintenance::dailyBackup(db_->settings(), dataDir, day, {}, 3);
         QVERIFY2(r.ok(), qPrintable(r.message()));
         QVERIFY(!r.value().isEmpty());
     }
     // Again on the same day: nothing new.
-    const Result<QString> again = maintenance::dailyBackup(*db_, dataDir, day.addDays(-1), 3);
+    const Result<QString> again = maintenance::dailyBackup(db_->settings(), dataDir, day.addDays(-1), {}, 3);
     QVERIFY(again.ok());
     QVERIFY(again.value().isEmpty());
     const QStringList files = QDir(maintenance::backupFolder(dataDir)).entryList(QDir::Files, QDir::Name);
     QCOMPARE(files.size(), 3);
     QVERIFY(files.first().contains(QLatin1String("20260102")));
     QVERIFY(files.last().contains(QLatin1String("20260104")));
+    QVERIFY(!QFileInfo::exists(crashed));
+}
+
+namespace {
+
+// Every row of every table, except the two a restore renews (the id and
+// the numbers drawn so far).
+QStringList contentOf(Database& db)
+{
+    QStringList out;
+    for (const QString& t : db.userTableNames()) {
+        if (t.compare(Database::IdentityTable, Qt::CaseInsensitive) == 0 ||
+            t.compare(schema::numberingTable().name, Qt::CaseInsensitive) == 0)
+            continue;
+        for (const QString& row : rowsOf(db, QStringLiteral("SELECT * FROM %1").arg(t)))
+            out << t + QLatin1Char(':') + row;
+    }
+    out.sort();
+    return out;
+}
+
+QStringList autoFilesIn(const QString& dataDir)
+{
+    return QDir(maintenance::backupFolder(dataDir)).entryList({QStringLiteral("auto-*")}, QDir::Files);
+}
+
+} // namespace
+
+// The daily copy is taken in small steps while another till saves between
+// them. The copy holds what was there when it started, whole, and the copy
+// ends however busy the till is.
+void MaintenanceTest::steppedBackupHoldsOneSnapshotWhileATillWrites()
+{
+    db_ = testdb::prepared(dir_);
+    for (int i = 1; i <= 30; ++i)
+        db_->exec(QStringLiteral("INSERT INTO khinfo (编号, 客户名称, 备注) VALUES (:n, :m, :a)"),
+                  {{"n", QStringLiteral("KH%1").arg(i, 6, 10, QLatin1Char('0'))},
+                   {"m", QStringLiteral("客户%1").arg(i)},
+                   {"a", QString(200, QChar(u'街'))}});
+    const QStringList atStart = contentOf(*db_);
+    const ConnectionSettings settings = db_->settings();
+
+    Database till(settings);
+    QVERIFY(till.open().ok());
+    std::atomic<bool> stop{false};
+    QList<int> copied;
+    int checks = 0;
+    int written = 0;
+    maintenance::BackupSteps steps;
+    steps.pages = 2;
+    steps.stop = &stop;
+    steps.progress = [&](int percent, bool checking) {
+        if (checking)
+            ++checks;
+        else
+            copied << percent;
+        // A copy that starts over at every change would never end.
+        if (copied.size() > 5000)
+            stop = true;
+        ++written;
+        till.exec(QStringLiteral("INSERT INTO khinfo (编号, 客户名称, 备注) VALUES (:n, '新客户', :a)"),
+                  {{"n", QStringLiteral("KX%1").arg(written, 6, 10, QLatin1Char('0'))}, {"a", QString(300, QChar(u'店'))}});
+        till.exec(QStringLiteral("UPDATE khinfo SET 客户名称 = :m WHERE 编号 = 'KH000001'"), {{"m", QStringLiteral("改名%1").arg(written)}});
+    };
+    const QString dataDir = dir_.filePath(QStringLiteral("stepped"));
+    const Result<QString> r = maintenance::dailyBackup(settings, dataDir, QDate(2026, 3, 1), steps);
+    QVERIFY2(r.ok(), qPrintable(r.message()));
+    QCOMPARE(r.value(), maintenance::dailyBackupFile(settings, dataDir, QDate(2026, 3, 1)));
+    QCOMPARE(checks, 1);
+    QVERIFY(std::is_sorted(copied.begin(), copied.end()));
+    if (!testdb::wantsPostgres()) {
+        // Many steps, so the till's writes fell between them.
+        QVERIFY2(copied.size() > 10, qPrintable(QString::number(copied.size())));
+        QCOMPARE(copied.last(), 100);
+    }
+    QCOMPARE(testdb::count(till, QStringLiteral("khinfo"), QStringLiteral("编号 LIKE 'KX%'")), written);
+    QVERIFY(maintenance::verifyBackup(settings, r.value()).ok());
+    QCOMPARE(autoFilesIn(dataDir), QStringList{QFileInfo(r.value()).fileName()});
+
+    till.close();
+    db_.reset();
+    const Outcome restored = maintenance::restoreDatabase(settings, r.value());
+    QVERIFY2(restored.ok(), qPrintable(restored.message()));
+    db_ = std::make_unique<Database>(settings);
+    QVERIFY(db_->open().ok());
+    QCOMPARE(contentOf(*db_), atStart);
+}
+
+void MaintenanceTest::failedDailyBackupLeavesNoFile_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("folder cannot be made") << "folder" << "无法创建备份文件夹";
+    QTest::newRow("database gone") << "database" << (testdb::wantsPostgres() ? "pg_dump 失败" : "无法打开数据库");
+    QTest::newRow("stopped while copying") << "stop" << maintenance::BackupStoppedMessage;
+}
+
+// A copy that fails leaves nothing named as a backup, and says why.
+void MaintenanceTest::failedDailyBackupLeavesNoFile()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, message);
+    db_ = testdb::prepared(dir_);
+    ConnectionSettings settings = db_->settings();
+    const QString dataDir = dir_.filePath(QStringLiteral("daily-") + fault);
+    const QDate day(2026, 3, 1);
+    std::atomic<bool> stop{false};
+    maintenance::BackupSteps steps;
+    steps.stop = &stop;
+    if (fault == QLatin1String("folder")) {
+        // A file where the folder should be: nothing can be written there.
+        QVERIFY(QDir().mkpath(dataDir));
+        QFile blocker(maintenance::backupFolder(dataDir));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+    } else if (fault == QLatin1String("database")) {
+        if (settings.engine == ConnectionSettings::Engine::Postgres)
+            settings.databaseName += QStringLiteral("_missing");
+        else
+            settings.sqliteFile = dir_.filePath(QStringLiteral("data/missing.db"));
+    } else {
+        steps.progress = [&](int, bool) { stop = true; };
+    }
+    const Result<QString> r = maintenance::dailyBackup(settings, dataDir, day, steps);
+    QVERIFY(!r.ok());
+    QVERIFY2(r.message().startsWith(message), qPrintable(r.message()));
+    if (QFileInfo(maintenance::backupFolder(dataDir)).isDir())
+        QCOMPARE(QDir(maintenance::backupFolder(dataDir)).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    QVERIFY(!QFileInfo::exists(maintenance::dailyBackupFile(settings, dataDir, day)));
+    if (fault == QLatin1String("database") && settings.engine == ConnectionSettings::Engine::Sqlite)
+        QVERIFY(!QFileInfo::exists(settings.sqliteFile));
+    if (fault == QLatin1String("stop")) {
+        // The next start takes it.
+        const Result<QString> again = maintenance::dailyBackup(settings, dataDir, day);
+        QVERIFY2(again.ok(), qPrintable(again.message()));
+        QVERIFY(maintenance::verifyBackup(settings, again.value()).ok());
+    }
 }
 
 namespace {

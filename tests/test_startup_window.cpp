@@ -4,6 +4,8 @@
 #include "shop/branding.h"
 #include "app/main_window.h"
 #include "data/data_module.h"
+#include "maintenance/backup.h"
+#include "maintenance/daily_backup_job.h"
 #include "support/dialogs.h"
 #include "support/window_names.h"
 #include "support/recording_messages.h"
@@ -13,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QtTest>
 
@@ -25,8 +28,56 @@ private slots:
     void firstStartAsksForTheCompany();
     void companyPromptRefusesAnEmptyName();
     void exitAsksFirst();
-
+    void dailyBackupRunsBehindTheLogin();
+    void failedDailyBackupIsShownAndWorkGoesOn();
+    void quittingDuringTheBackupLeavesNoHalfFile();
 };
+
+namespace {
+
+// The first start of a new data folder: the company, then the login.
+DialogScript firstStartScript()
+{
+    return DialogScript({[](QWidget* w) {
+                             w->findChild<QLineEdit*>(QStringLiteral("UserUnitName"))->setText(QStringLiteral("澄砚文具店"));
+                             clickButton(w, QStringLiteral("确定(&Y)"));
+                         },
+                         [](QWidget* w) {
+                             QCOMPARE(w->objectName(), QStringLiteral("denglu_frm"));
+                             w->findChild<QCheckBox*>(QStringLiteral("adminLogin"))->setChecked(true);
+                             clickButton(w, QStringLiteral("确定"));
+                         }});
+}
+
+// What the status bar said at each signal of today's backup.
+struct BackupWatch {
+    explicit BackupWatch(MainWindow& main)
+    {
+        auto* job = main.findChild<maintenance::DailyBackupJob*>();
+        auto* state = main.findChild<QLabel*>(QStringLiteral("backupState"));
+        QVERIFY(job && state);
+        QObject::connect(job, &maintenance::DailyBackupJob::started, job, [this] {
+            QWidget* w = QApplication::activeModalWidget();
+            startedUnder = w && w->isVisible() ? w->objectName() : QStringLiteral("nothing");
+        });
+        QObject::connect(job, &maintenance::DailyBackupJob::progressed, job, [this, state] { shown << state->text(); });
+        QObject::connect(job, &maintenance::DailyBackupJob::finished, job, [this, state] {
+            shown << state->text();
+            done = true;
+        });
+    }
+    QString startedUnder;
+    QStringList shown;
+    bool done = false;
+};
+
+bool noErrorShown(const RecordingMessages& messages)
+{
+    return std::none_of(messages.shown.begin(), messages.shown.end(),
+                        [](const RecordingMessages::Shown& s) { return s.kind == msg::Kind::Error; });
+}
+
+} // namespace
 
 
 void StartupWindowTest::brandingDefaultsAreWrittenOnce()
@@ -176,6 +227,103 @@ void StartupWindowTest::exitAsksFirst()
     QCOMPARE(messages.shown.last().text, QStringLiteral("您真的要退出系统吗？"));
     QVERIFY(main.close());
     QVERIFY(!main.isVisible());
+}
+
+// The owner logs in while today's copy is taken behind the login; the
+// status bar follows it to its end.
+void StartupWindowTest::dailyBackupRunsBehindTheLogin()
+{
+    QTemporaryDir dir;
+    RecordingMessages messages;
+    AppShell shell(dir.path());
+    QVERIFY(shell.start());
+    MainWindow& main = shell.mainWindow();
+    BackupWatch watch(main);
+    DialogScript script = firstStartScript();
+    main.runFirstShow();
+    QCOMPARE(script.pending(), 0);
+    // Neither before the company prompt nor with it: once the login is up.
+    QCOMPARE(watch.startedUnder, QStringLiteral("denglu_frm"));
+    QTRY_VERIFY_WITH_TIMEOUT(watch.done, 60000);
+    QVERIFY(watch.shown.size() >= 3);
+    QCOMPARE(watch.shown.last(), QStringLiteral("自动备份完成"));
+    QCOMPARE(watch.shown[watch.shown.size() - 2], QStringLiteral("正在检查自动备份…"));
+    static const QRegularExpression copying(QStringLiteral("^正在自动备份… \\d+%$"));
+    for (int i = 0; i < watch.shown.size() - 2; ++i)
+        QVERIFY2(copying.match(watch.shown[i]).hasMatch(), qPrintable(watch.shown[i]));
+    QCOMPARE(watch.shown[watch.shown.size() - 3], QStringLiteral("正在自动备份… 100%"));
+    const ConnectionSettings settings = shell.database().settings();
+    const QString file = maintenance::dailyBackupFile(settings, dir.path(), shell.dataModule().today());
+    QVERIFY(maintenance::verifyBackup(settings, file).ok());
+    QVERIFY(noErrorShown(messages));
+}
+
+void StartupWindowTest::failedDailyBackupIsShownAndWorkGoesOn()
+{
+    QTemporaryDir dir;
+    // A file where the backup folder belongs.
+    QFile blocker(dir.filePath(QStringLiteral("backup")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    RecordingMessages messages;
+    AppShell shell(dir.path());
+    QVERIFY(shell.start());
+    MainWindow& main = shell.mainWindow();
+    BackupWatch watch(main);
+    DialogScript script = firstStartScript();
+    main.runFirstShow();
+    QCOMPARE(script.pending(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(watch.done, 60000);
+    QCOMPARE(main.findChild<QLabel*>(QStringLiteral("backupState"))->text(),
+             QStringLiteral("自动备份失败：无法创建备份文件夹“%1”").arg(maintenance::backupFolder(dir.path())));
+    // Logged in, the home panel up, nothing in the way.
+    QVERIFY(!shell.dataModule().login().UserName.isEmpty());
+    QVERIFY(!qobject_cast<QLabel*>(main.centralWidget()));
+    QVERIFY(noErrorShown(messages));
+}
+
+// The program ends while the copy may still be under way: it ends at once,
+// and no half copy carries a backup's name; the next start takes it.
+void StartupWindowTest::quittingDuringTheBackupLeavesNoHalfFile()
+{
+    QTemporaryDir dir;
+    RecordingMessages messages;
+    QString file;
+    {
+        AppShell shell(dir.path());
+        QVERIFY(shell.start());
+        // Some megabytes, so that the copy takes a while.
+        Database& db = shell.database();
+        db.exec(QStringLiteral("CREATE TABLE filler (x TEXT)"));
+        {
+            Transaction tx(db);
+            for (int i = 0; i < 400; ++i)
+                db.exec(QStringLiteral("INSERT INTO filler (x) VALUES (:x)"), {{"x", QString(20000, QLatin1Char(char('a' + i % 26)))}});
+            tx.commit();
+        }
+        DialogScript script = firstStartScript();
+        shell.mainWindow().runFirstShow();
+        QCOMPARE(script.pending(), 0);
+        file = maintenance::dailyBackupFile(db.settings(), dir.path(), shell.dataModule().today());
+    }
+    const QDir folder(maintenance::backupFolder(dir.path()));
+    QCOMPARE(folder.entryList({QStringLiteral("*.part-*")}, QDir::Files | QDir::Hidden), QStringList());
+    QCOMPARE(folder.entryList({QStringLiteral(".*lock")}, QDir::Files | QDir::Hidden), QStringList());
+    if (QFileInfo::exists(file))
+        QVERIFY(maintenance::verifyBackup(ConnectionSettings::forDataDir(dir.path()), file).ok());
+
+    AppShell again(dir.path());
+    QVERIFY(again.start());
+    BackupWatch watch(again.mainWindow());
+    DialogScript login({[](QWidget* w) {
+        w->findChild<QCheckBox*>(QStringLiteral("adminLogin"))->setChecked(true);
+        clickButton(w, QStringLiteral("确定"));
+    }});
+    again.mainWindow().runFirstShow();
+    if (!watch.startedUnder.isEmpty())
+        QTRY_VERIFY_WITH_TIMEOUT(watch.done, 60000);
+    QVERIFY(maintenance::verifyBackup(again.database().settings(), file).ok());
+    QVERIFY(noErrorShown(messages));
 }
 
 int main(int argc, char** argv)

@@ -12,6 +12,7 @@
 #include "labels/label_layouts.h"
 #include "labels/labels.h"
 #include "maintenance/backup.h"
+#include "maintenance/daily_backup_job.h"
 #include "maintenance/demo_data.h"
 #include "maintenance/demo_switch.h"
 #include "maintenance/maintenance_windows.h"
@@ -76,6 +77,24 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent)
     auto* pane = new QLabel(this);
     pane->setObjectName(QStringLiteral("statusPane"));
     statusBar()->addWidget(pane);
+    backupState_ = new QLabel(this);
+    backupState_->setObjectName(QStringLiteral("backupState"));
+    statusBar()->addPermanentWidget(backupState_);
+    backup_ = new maintenance::DailyBackupJob(this);
+    connect(backup_, &maintenance::DailyBackupJob::started, backupState_, [this] {
+        backupState_->setText(QStringLiteral("正在自动备份…"));
+    });
+    connect(backup_, &maintenance::DailyBackupJob::progressed, backupState_, [this](int percent, bool checking) {
+        backupState_->setText(checking ? QStringLiteral("正在检查自动备份…") : QStringLiteral("正在自动备份… %1%").arg(percent));
+    });
+    // A failed automatic copy must not keep the shop from working: it is
+    // said here, and the next start tries again.
+    connect(backup_, &maintenance::DailyBackupJob::finished, backupState_, [this](bool ok, const QString& fileOrReason) {
+        if (!ok)
+            backupState_->setText(QStringLiteral("自动备份失败：") + fileOrReason);
+        else
+            backupState_->setText(fileOrReason.isEmpty() ? QString() : QStringLiteral("自动备份完成"));
+    });
     showIdentity();
     buildMenus();
     // The home panel comes after the login: nothing on it is of use before,
@@ -89,6 +108,12 @@ MainWindow::MainWindow(AppContext& ctx, QWidget* parent)
     f2->setObjectName(QStringLiteral("posShortcut"));
     connect(f2, &QShortcut::activated, this, [this] { startPosSale(ctx_, this); });
     ctx_.quitProgram = [this] { quitWithoutAsking(); };
+}
+
+MainWindow::~MainWindow()
+{
+    // Before any window goes: the copy's thread ends within a step.
+    backup_->stop();
 }
 
 void MainWindow::buildMenus()
@@ -131,8 +156,15 @@ void MainWindow::buildMenus()
             msg::information(this, maintenance::NoBackupInDemo);
             return;
         }
+        // A restore needs the file to itself: today's copy, if still being
+        // taken, is stopped meanwhile and taken again afterwards.
+        const bool resume = backup_->stop();
+        if (resume)
+            backupState_->clear();
         BackupWindow w(ctx_.dm.db(), ctx_.dataDir, [this] { loginAgain(); }, this);
         w.exec();
+        if (resume && !quitting_)
+            takeDailyBackup();
     }));
     file->addSeparator();
     QMenu* demo = file->addMenu(QStringLiteral("演示数据"));
@@ -345,8 +377,9 @@ void MainWindow::runFirstShow()
     } catch (const DbError& e) {
         msg::error(this, e.message());
     }
-    takeDailyBackup();
     LoginWindow login(ctx_, LoginWindow::Mode::Start, this);
+    // Only once the login is up: the owner never waits for the copy.
+    QTimer::singleShot(0, this, &MainWindow::takeDailyBackup);
     login.exec();
     if (login.ending() != LoginWindow::Ending::LoggedIn) {
         quitWithoutAsking();
@@ -414,13 +447,12 @@ void MainWindow::afterSwitch(bool toDemo, const maintenance::SwitchOutcome& r)
 
 void MainWindow::takeDailyBackup()
 {
-    if (demoMode_)
+    if (demoMode_ || quitting_ || !ctx_.dm.db().isOpen())
         return;
-    // A failed automatic copy must not keep the shop from working: it is
-    // said in the status bar, and the next start tries again.
-    const Result<QString> r = maintenance::dailyBackup(ctx_.dm.db(), ctx_.dataDir, ctx_.dm.today());
-    if (!r)
-        statusBar()->showMessage(QStringLiteral("自动备份失败：") + r.message());
+    const ConnectionSettings& settings = ctx_.dm.db().settings();
+    // A later start of the day has nothing to do.
+    if (!QFileInfo::exists(maintenance::dailyBackupFile(settings, ctx_.dataDir, ctx_.dm.today())))
+        backup_->start(settings, ctx_.dataDir, ctx_.dm.today());
 }
 
 bool MainWindow::loginAgain()

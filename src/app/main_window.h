@@ -7,6 +7,7 @@ class QAction;
 class QLabel;
 namespace maintenance {
 struct SwitchOutcome;
+class DailyBackupJob;
 }
 
 // The frame of the running system: menus, the home panel with every
@@ -15,9 +16,11 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainWindow(AppContext& ctx, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // The steps of the first showing: the records a new database lacks, the
-    // company name and the login. Runs once.
+    // company name and the login, with today's backup started behind the
+    // login window. Runs once.
     void runFirstShow();
     // Leaves without the exit question.
     void quitWithoutAsking();
@@ -39,6 +42,8 @@ protected:
 private:
     void buildMenus();
     QWidget* buildHome();
+    // Starts today's automatic backup in the background; its progress and
+    // its end are shown in the status bar.
     void takeDailyBackup();
     // Ends the run without the exit question, through the context's hook.
     void endProgram();
@@ -53,6 +58,8 @@ private:
     bool demoMode_ = false;
     QAction* sampleAction_ = nullptr;
     QAction* userAction_ = nullptr;
+    maintenance::DailyBackupJob* backup_ = nullptr;
+    QLabel* backupState_ = nullptr;
 };
 
 inline const QString ExitQuestion = QStringLiteral("您真的要退出系统吗？");

@@ -9,9 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QSqlDriver>
 #include <QThread>
 #include <QUuid>
 #include <QSqlQuery>
@@ -43,14 +43,21 @@ QStringList pgConnectionArgs(const ConnectionSettings& s)
     return a;
 }
 
-Outcome runTool(const QString& program, const QStringList& args, const QProcessEnvironment& env)
+Outcome runTool(const QString& program, const QStringList& args, const QProcessEnvironment& env, const BackupSteps& steps = {})
 {
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(program, args);
     if (!p.waitForStarted(10000))
         return Outcome::failure(QStringLiteral("无法运行 %1").arg(program));
-    p.waitForFinished(-1);
+    // Looks in on the request to stop now and then instead of waiting blind.
+    while (!p.waitForFinished(100) && p.state() != QProcess::NotRunning) {
+        if (steps.stopped()) {
+            p.kill();
+            p.waitForFinished(-1);
+            return Outcome::failure(BackupStoppedMessage);
+        }
+    }
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return Outcome::failure(QStringLiteral("%1 失败：%2").arg(program, QString::fromLocal8Bit(p.readAllStandardError()).trimmed()));
     return Outcome::success();
@@ -71,7 +78,27 @@ Outcome replaceFile(const QString& from, const QString& to)
     return Outcome::success();
 }
 
-Outcome checkSqliteFile(const QString& file)
+int stopRequested(void* stop)
+{
+    return static_cast<const std::atomic<bool>*>(stop)->load() ? 1 : 0;
+}
+
+// A connection closed however the function using it ends.
+struct SqliteHandle {
+    sqlite3* h = nullptr;
+    SqliteHandle() = default;
+    SqliteHandle(const SqliteHandle&) = delete;
+    SqliteHandle& operator=(const SqliteHandle&) = delete;
+    ~SqliteHandle() { close(); }
+    void close()
+    {
+        sqlite3_close(h);
+        h = nullptr;
+    }
+    QString error() const { return QString::fromUtf8(h ? sqlite3_errmsg(h) : "out of memory"); }
+};
+
+Outcome checkSqliteFile(const QString& file, const BackupSteps& steps = {})
 {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
@@ -85,6 +112,9 @@ Outcome checkSqliteFile(const QString& file)
         sqlite3_close(h);
         return Outcome::failure(QStringLiteral("无法打开备份文件“%1”").arg(file));
     }
+    // The check reads every page: a request to stop interrupts it.
+    if (steps.stop)
+        sqlite3_progress_handler(h, 10000, stopRequested, const_cast<std::atomic<bool>*>(steps.stop));
     QString problem;
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(h, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
@@ -107,74 +137,108 @@ Outcome checkSqliteFile(const QString& file)
             problem = QStringLiteral("“%1”不是本系统的数据库备份文件").arg(file);
     }
     sqlite3_close(h);
+    if (steps.stopped())
+        return Outcome::failure(BackupStoppedMessage);
     return problem.isEmpty() ? Outcome::success() : Outcome::failure(problem);
 }
 
-Outcome backupSqlite(Database& db, const QString& file)
+// Copies the live file into temp through a connection of its own, holding
+// one read transaction from the first step to the last: the other tills'
+// commits go to the write-ahead log meanwhile and none of them reaches the
+// copy, so it never has to start over however busy the shop is.
+Outcome copySqlite(const QString& live, const QString& temp, const QString& file, const BackupSteps& steps)
 {
-    QVariant hv = db.handle().driver()->handle();
-    if (qstrcmp(hv.typeName(), "sqlite3*") != 0 || !hv.isValid())
-        return Outcome::failure(QStringLiteral("无法取得数据库连接"));
-    sqlite3* src = *static_cast<sqlite3* const*>(hv.constData());
-    const QString temp = siblingTemp(file);
-    sqlite3* dst = nullptr;
-    const QByteArray path = QFile::encodeName(temp);
-    if (sqlite3_open_v2(path.constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-        sqlite3_close(dst);
-        QFile::remove(temp);
+    SqliteHandle src;
+    const QByteArray livePath = QFile::encodeName(live);
+    // Never created here: a missing database is an error, not an empty copy.
+    if (sqlite3_open_v2(livePath.constData(), &src.h, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return Outcome::failure(QStringLiteral("无法打开数据库“%1”：%2").arg(live, src.error()));
+    sqlite3_busy_timeout(src.h, 10000);
+    if (sqlite3_exec(src.h, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return Outcome::failure(QStringLiteral("备份失败：%1").arg(src.error()));
+    SqliteHandle dst;
+    const QByteArray tempPath = QFile::encodeName(temp);
+    if (sqlite3_open_v2(tempPath.constData(), &dst.h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
         return Outcome::failure(QStringLiteral("无法写入备份文件“%1”").arg(file));
-    }
-    // One step copies every page under one read snapshot; in WAL mode the
-    // other tills keep writing meanwhile. A writer holding the lock for a
-    // moment only makes us try again.
+    sqlite3_backup* b = sqlite3_backup_init(dst.h, "main", src.h, "main");
+    if (!b)
+        return Outcome::failure(QStringLiteral("备份失败：%1").arg(dst.error()));
     int rc = SQLITE_OK;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main");
-        if (!b) {
-            rc = sqlite3_errcode(dst);
-            break;
+    int shown = -1;
+    for (int busy = 0; !steps.stopped();) {
+        rc = sqlite3_backup_step(b, steps.pages > 0 ? steps.pages : -1);
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+            if (++busy == 200)
+                break;
+            sqlite3_sleep(50);
+            continue;
         }
-        rc = sqlite3_backup_step(b, -1);
-        sqlite3_backup_finish(b);
-        if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+        if (rc != SQLITE_OK && rc != SQLITE_DONE)
             break;
-        QThread::msleep(50);
+        busy = 0;
+        const int total = sqlite3_backup_pagecount(b);
+        const int percent = total > 0 ? int(qint64(total - sqlite3_backup_remaining(b)) * 100 / total) : 100;
+        if (steps.progress && percent != shown)
+            steps.progress(percent, false);
+        shown = percent;
+        if (rc == SQLITE_DONE)
+            break;
     }
-    QString error;
-    if (rc != SQLITE_DONE) {
-        error = QString::fromUtf8(sqlite3_errmsg(dst));
-    } else {
-        // The copy is a database of its own: copied back over the live file
-        // by hand, it must not pass for the one the tills have open.
-        sqlite3_stmt* renew = nullptr;
-        if (sqlite3_prepare_v2(dst, "UPDATE database_identity SET id = ?", -1, &renew, nullptr) == SQLITE_OK) {
-            const QByteArray id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUtf8();
-            sqlite3_bind_text(renew, 1, id.constData(), int(id.size()), SQLITE_TRANSIENT);
-            sqlite3_step(renew);
-        }
-        sqlite3_finalize(renew); // an older layout has no id to renew
-        sqlite3_exec(dst, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr); // one self-contained file
+    sqlite3_backup_finish(b);
+    src.close(); // ends the read transaction
+    if (steps.stopped())
+        return Outcome::failure(BackupStoppedMessage);
+    if (rc != SQLITE_DONE)
+        return Outcome::failure(QStringLiteral("备份失败：%1").arg(dst.error()));
+    // The copy is a database of its own: copied back over the live file
+    // by hand, it must not pass for the one the tills have open.
+    sqlite3_stmt* renew = nullptr;
+    if (sqlite3_prepare_v2(dst.h, "UPDATE database_identity SET id = ?", -1, &renew, nullptr) == SQLITE_OK) {
+        const QByteArray id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUtf8();
+        sqlite3_bind_text(renew, 1, id.constData(), int(id.size()), SQLITE_TRANSIENT);
+        sqlite3_step(renew);
     }
-    sqlite3_close(dst);
-    if (!error.isEmpty()) {
-        QFile::remove(temp);
-        return Outcome::failure(QStringLiteral("备份失败：%1").arg(error));
+    sqlite3_finalize(renew); // an older layout has no id to renew
+    sqlite3_exec(dst.h, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr); // one self-contained file
+    return Outcome::success();
+}
+
+void removeSqliteTemp(const QString& temp)
+{
+    QFile::remove(temp);
+    QFile::remove(temp + QStringLiteral("-journal"));
+}
+
+Outcome backupSqlite(const ConnectionSettings& s, const QString& file, const BackupSteps& steps)
+{
+    const QString temp = siblingTemp(file);
+    Outcome o = copySqlite(s.sqliteFile, temp, file, steps);
+    if (o) {
+        if (steps.progress)
+            steps.progress(100, true);
+        o = checkSqliteFile(temp, steps);
     }
-    if (const Outcome ok = checkSqliteFile(temp); !ok) {
-        QFile::remove(temp);
-        return ok;
+    if (!o) {
+        removeSqliteTemp(temp);
+        return o;
     }
     return replaceFile(temp, file);
 }
 
-Outcome backupPostgres(const ConnectionSettings& s, const QString& file)
+Outcome backupPostgres(const ConnectionSettings& s, const QString& file, const BackupSteps& steps = {})
 {
     const QString temp = siblingTemp(file);
     QStringList args = pgConnectionArgs(s);
     args << QStringLiteral("--format=custom") << QStringLiteral("--file") << temp << QStringLiteral("--dbname") << s.databaseName;
-    if (const Outcome o = runTool(QStringLiteral("pg_dump"), args, pgEnvironment(s)); !o) {
+    if (const Outcome o = runTool(QStringLiteral("pg_dump"), args, pgEnvironment(s), steps); !o) {
         QFile::remove(temp);
         return o;
+    }
+    if (steps.progress)
+        steps.progress(100, true);
+    if (steps.stopped()) {
+        QFile::remove(temp);
+        return Outcome::failure(BackupStoppedMessage);
     }
     if (const Outcome ok = verifyBackup(s, temp); !ok) {
         QFile::remove(temp);
@@ -183,27 +247,38 @@ Outcome backupPostgres(const ConnectionSettings& s, const QString& file)
     return replaceFile(temp, file);
 }
 
-Outcome backupUnlogged(Database& db, const QString& file)
+Outcome backupUnlogged(const ConnectionSettings& settings, const QString& file, const BackupSteps& steps)
 {
     if (file.trimmed().isEmpty())
         return Outcome::failure(QStringLiteral("请指定备份文件"));
     const QFileInfo target(file);
     if (!target.absoluteDir().exists())
         return Outcome::failure(QStringLiteral("文件夹“%1”不存在").arg(target.absolutePath()));
-    if (target.exists() && target.canonicalFilePath() == QFileInfo(db.settings().sqliteFile).canonicalFilePath())
+    if (settings.engine == ConnectionSettings::Engine::Postgres)
+        return backupPostgres(settings, target.absoluteFilePath(), steps);
+    if (target.exists() && target.canonicalFilePath() == QFileInfo(settings.sqliteFile).canonicalFilePath())
         return Outcome::failure(QStringLiteral("备份文件不能是正在使用的数据库本身"));
-    if (db.engine() == Database::Engine::Postgres)
-        return backupPostgres(db.settings(), target.absoluteFilePath());
-    return backupSqlite(db, target.absoluteFilePath());
+    return backupSqlite(settings, target.absoluteFilePath(), steps);
 }
 
 Outcome restoreUnlogged(const ConnectionSettings& settings, const QString& file, QString* keptAs);
 
 } // namespace
 
+Outcome backupDatabase(const ConnectionSettings& settings, const QString& file, const BackupSteps& steps)
+{
+    const QString what = QStringLiteral("备份 %1 到 %2").arg(settings.describe(), file);
+    const Outcome o = backupUnlogged(settings, file, steps);
+    if (!o && steps.stopped()) {
+        applog::info(what + QStringLiteral("：") + o.message());
+        return o;
+    }
+    return applog::logged(what, o);
+}
+
 Outcome backupDatabase(Database& db, const QString& file)
 {
-    return applog::logged(QStringLiteral("备份 %1 到 %2").arg(db.settings().describe(), file), backupUnlogged(db, file));
+    return backupDatabase(db.settings(), file, {});
 }
 
 Outcome restoreDatabase(const ConnectionSettings& settings, const QString& file, QString* keptAs)
@@ -462,20 +537,50 @@ QString backupFolder(const QString& dataDir)
     return QDir(dataDir).absoluteFilePath(QStringLiteral("backup"));
 }
 
-Result<QString> dailyBackup(Database& db, const QString& dataDir, const QDate& today, int keep)
+namespace {
+
+QString dailySuffix(const ConnectionSettings& settings)
+{
+    return settings.engine == ConnectionSettings::Engine::Postgres ? QStringLiteral(".dump") : QStringLiteral(".db");
+}
+
+} // namespace
+
+QString dailyBackupFile(const ConnectionSettings& settings, const QString& dataDir, const QDate& today)
+{
+    return QDir(backupFolder(dataDir)).absoluteFilePath(QStringLiteral("auto-%1%2").arg(today.toString(QStringLiteral("yyyyMMdd")), dailySuffix(settings)));
+}
+
+Result<QString> dailyBackup(const ConnectionSettings& settings, const QString& dataDir, const QDate& today, const BackupSteps& steps,
+                            int keep)
 {
     const QString folder = backupFolder(dataDir);
-    if (!QDir().mkpath(folder))
-        return Result<QString>::failure(QStringLiteral("无法创建备份文件夹“%1”").arg(folder));
-    const QString suffix = db.engine() == Database::Engine::Postgres ? QStringLiteral(".dump") : QStringLiteral(".db");
-    const QString file = QDir(folder).absoluteFilePath(QStringLiteral("auto-%1%2").arg(today.toString(QStringLiteral("yyyyMMdd")), suffix));
+    const QString file = dailyBackupFile(settings, dataDir, today);
     if (QFileInfo::exists(file))
         return QString();
-    if (const Outcome o = backupDatabase(db, file); !o)
+    if (!QDir().mkpath(folder))
+        return Result<QString>::failure(QStringLiteral("无法创建备份文件夹“%1”").arg(folder));
+    const QDir dir(folder);
+    const QString suffix = dailySuffix(settings);
+    // One program at a time takes it; the lock of one that crashed is
+    // taken over, since its process is gone.
+    QLockFile lock(dir.absoluteFilePath(QStringLiteral(".auto-backup.lock")));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0)) {
+        if (lock.error() == QLockFile::LockFailedError)
+            return QString();
+        return Result<QString>::failure(QStringLiteral("无法写入备份文件夹“%1”").arg(folder));
+    }
+    if (QFileInfo::exists(file))
+        return QString();
+    // Whatever a crash or a quit left half-written.
+    for (const QString& part : dir.entryList({QStringLiteral("auto-*.part-*")}, QDir::Files))
+        QFile::remove(dir.absoluteFilePath(part));
+    if (const Outcome o = backupDatabase(settings, file, steps); !o)
         return Result<QString>::failure(o.message());
-    QStringList autos = QDir(folder).entryList({QStringLiteral("auto-*") + suffix}, QDir::Files, QDir::Name);
+    QStringList autos = dir.entryList({QStringLiteral("auto-*") + suffix}, QDir::Files, QDir::Name);
     while (autos.size() > keep)
-        QFile::remove(QDir(folder).absoluteFilePath(autos.takeFirst()));
+        QFile::remove(dir.absoluteFilePath(autos.takeFirst()));
     return file;
 }
 

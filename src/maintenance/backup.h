@@ -4,6 +4,8 @@
 
 #include <QDate>
 #include <QString>
+#include <atomic>
+#include <functional>
 
 class Database;
 struct ConnectionSettings;
@@ -14,9 +16,29 @@ struct ConnectionSettings;
 // before anything is replaced and keeps the replaced data beside it.
 namespace maintenance {
 
+// How a copy is taken when it runs beside the program's work: in short
+// steps, saying how far it got, and stopping on request between steps.
+struct BackupSteps {
+    // Pages of the SQLite file copied per step.
+    int pages = 256;
+    // Called by the thread taking the copy: the percent copied after each
+    // step, then once with checking set before the copy is checked.
+    std::function<void(int percent, bool checking)> progress;
+    // Set from any thread: the copy stops at the next step and leaves no
+    // file behind (the outcome carries BackupStoppedMessage).
+    const std::atomic<bool>* stop = nullptr;
+
+    bool stopped() const { return stop && stop->load(); }
+};
+
+inline const QString BackupStoppedMessage = QStringLiteral("备份已停止");
+
 // Writes a copy of the open database to file (replaced only once the new
-// copy has been written and checked).
+// copy has been written and checked). The copy is read through a
+// connection of its own under one snapshot: what other tills save
+// meanwhile is either wholly in it or not at all.
 Outcome backupDatabase(Database& db, const QString& file);
+Outcome backupDatabase(const ConnectionSettings& settings, const QString& file, const BackupSteps& steps);
 
 // Checks that file is a readable, whole backup of this engine holding the
 // shop's tables. The message says what is wrong.
@@ -30,9 +52,14 @@ Outcome restoreDatabase(const ConnectionSettings& settings, const QString& file,
 
 // The folder of automatic backups inside a data folder.
 QString backupFolder(const QString& dataDir);
+// The name today's automatic backup has once it is taken.
+QString dailyBackupFile(const ConnectionSettings& settings, const QString& dataDir, const QDate& today);
 // Takes today's automatic backup when none exists yet and keeps the newest
 // keep files. Returns the file written, or an empty text when there was
-// nothing to do.
-Result<QString> dailyBackup(Database& db, const QString& dataDir, const QDate& today, int keep = 30);
+// nothing to do (today's copy exists, or another program is taking it).
+// Only a checked copy carries the name auto-YYYYMMDD: one left unfinished
+// by a crash is removed here, and the next start tries again.
+Result<QString> dailyBackup(const ConnectionSettings& settings, const QString& dataDir, const QDate& today,
+                            const BackupSteps& steps = {}, int keep = 30);
 
 } // namespace maintenance
