@@ -5,7 +5,7 @@
 //   `sqlite3 FILE ".backup X"` followed by the same check (verifyBackup);
 // - StartToLogin/first: startup_to_login on the first start of the day (no
 //   backup of today yet), beside StartToLogin/later (today's backup exists),
-//   each a whole process timed from launch to its exit at the login window.
+//   each a whole process timed from launch to its line "login shown".
 #include "bench_shops.h"
 #include "ratio_reporter.h"
 
@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -82,36 +83,54 @@ void ShellBackupAndCheck(benchmark::State& state)
     }
 }
 
-bool runStartup(benchmark::State& state)
+// Launches startup_to_login and returns the seconds from the launch to its
+// line "login shown", or a negative number when it did not get there.
+// processSeconds receives the time to the end of the process.
+double runStartup(benchmark::State& state, double* processSeconds = nullptr)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer clock;
+    clock.start();
     p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/startup_to_login"), {dataDir()});
-    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+    double shown = -1;
+    while (p.waitForReadyRead(-1))
+        if (p.canReadLine() && p.readLine().startsWith("login shown")) {
+            shown = clock.nsecsElapsed() / 1e9;
+            break;
+        }
+    p.waitForFinished(-1);
+    if (processSeconds)
+        *processSeconds = clock.nsecsElapsed() / 1e9;
+    if (shown < 0 || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         state.SkipWithError("startup_to_login did not reach the login window");
-        return false;
-    }
-    return true;
+    return shown;
 }
 
+// Timed to the login shown, as the owner sees it. The whole process is
+// given beside it: a first start ends its process while the backup's thread
+// is in the middle of its file work, which the kernel finishes first.
 void StartToLogin(benchmark::State& state, bool first)
 {
     // The program's own first start (branding, records) is not measured.
     if (!QFileInfo::exists(todaysBackup()) && !maintenance::dailyBackup(settings(), dataDir(), QDate::currentDate()))
         state.SkipWithError("no backup of today");
-    if (!runStartup(state))
+    if (runStartup(state) < 0)
         return;
+    double process = 0;
     for (auto _ : state) {
-        if (first) {
-            state.PauseTiming();
+        if (first)
             QFile::remove(todaysBackup());
-            state.ResumeTiming();
-        }
-        if (!runStartup(state))
+        double whole = 0;
+        const double shown = runStartup(state, &whole);
+        if (shown < 0)
             return;
+        state.SetIterationTime(shown);
+        process += whole;
     }
+    state.counters["process_ms"] = benchmark::Counter(process * 1e3, benchmark::Counter::kAvgIterations);
     // The runs above end at the login and leave their copy unfinished: this
-    // start finishes it, so the folder is left as a later start finds it.
+    // finishes it, so the folder is left as a later start finds it.
     if (first && !maintenance::dailyBackup(settings(), dataDir(), QDate::currentDate()))
         state.SkipWithError("the backup of today was not taken afterwards");
 }
@@ -130,8 +149,8 @@ int main(int argc, char** argv)
 
     benchmark::RegisterBenchmark("DailyBackup", DailyBackup)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
     benchmark::RegisterBenchmark("ShellBackupAndCheck", ShellBackupAndCheck)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-    benchmark::RegisterBenchmark("StartToLogin/first", StartToLogin, true)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-    benchmark::RegisterBenchmark("StartToLogin/later", StartToLogin, false)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+    benchmark::RegisterBenchmark("StartToLogin/first", StartToLogin, true)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+    benchmark::RegisterBenchmark("StartToLogin/later", StartToLogin, false)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -58,10 +58,10 @@ public:
 
 private:
     // The name as registered: without the "/iterations:N", "/repeats:N" and
-    // "/real_time" the library appends for the options given.
+    // "/real_time" (or "/manual_time") the library appends for the options given.
     static std::string baseName(std::string name)
     {
-        static const char* const options[] = {"real_time", "process_time", "iterations:", "repeats:",
+        static const char* const options[] = {"real_time", "manual_time", "process_time", "iterations:", "repeats:",
                                               "min_time:", "min_warmup_time:", "threads:"};
         for (;;) {
             const size_t at = name.rfind('/');

@@ -34,6 +34,10 @@ int main(int argc, char** argv)
         if (w && w->objectName() == QLatin1String("denglu_frm") && w->isVisible()) {
             if (stages)
                 std::fprintf(stderr, "first-start records and login shown: %lld ms\n", t.elapsed());
+            // For a caller that times up to this moment rather than to the
+            // end of the process.
+            std::printf("login shown\n");
+            std::fflush(stdout);
             std::_Exit(0); // the login is up: that is the moment measured
         }
     });

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <algorithm>
 #include <atomic>
+#include <sys/file.h>
 #include <QSqlRecord>
 #include <QtTest>
 
@@ -298,6 +299,16 @@ void MaintenanceTest::dailyBackupOncePerDayKeepingTheNewest()
     QVERIFY(leftover.open(QIODevice::WriteOnly));
     leftover.write("half a copy");
     leftover.close();
+    {
+        // Another program on the same folder is taking it: this one leaves it.
+        QFile lock(QDir(maintenance::backupFolder(dataDir)).absoluteFilePath(QStringLiteral(".auto-backup.lock")));
+        QVERIFY(lock.open(QIODevice::ReadWrite));
+        QCOMPARE(::flock(lock.handle(), LOCK_EX | LOCK_NB), 0);
+        const Result<QString> busy = maintenance::dailyBackup(db_->settings(), dataDir, day, {}, 3);
+        QVERIFY(busy.ok());
+        QVERIFY(busy.value().isEmpty());
+        QVERIFY(QFileInfo::exists(crashed));
+    }
     for (int i = 0; i < 4; ++i, day = day.addDays(1)) {
         const Result<QString> r = maintenance::dailyBackup(db_->settings(), dataDir, day, {}, 3);
         QVERIFY2(r.ok(), qPrintable(r.message()));
@@ -438,7 +449,7 @@ void MaintenanceTest::failedDailyBackupLeavesNoFile()
     QVERIFY(!r.ok());
     QVERIFY2(r.message().startsWith(message), qPrintable(r.message()));
     if (QFileInfo(maintenance::backupFolder(dataDir)).isDir())
-        QCOMPARE(QDir(maintenance::backupFolder(dataDir)).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(QDir(maintenance::backupFolder(dataDir)).entryList(QDir::Files), QStringList());
     QVERIFY(!QFileInfo::exists(maintenance::dailyBackupFile(settings, dataDir, day)));
     if (fault == QLatin1String("database") && settings.engine == ConnectionSettings::Engine::Sqlite)
         QVERIFY(!QFileInfo::exists(settings.sqliteFile));

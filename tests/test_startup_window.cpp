@@ -308,7 +308,6 @@ void StartupWindowTest::quittingDuringTheBackupLeavesNoHalfFile()
     }
     const QDir folder(maintenance::backupFolder(dir.path()));
     QCOMPARE(folder.entryList({QStringLiteral("*.part-*")}, QDir::Files | QDir::Hidden), QStringList());
-    QCOMPARE(folder.entryList({QStringLiteral(".*lock")}, QDir::Files | QDir::Hidden), QStringList());
     if (QFileInfo::exists(file))
         QVERIFY(maintenance::verifyBackup(ConnectionSettings::forDataDir(dir.path()), file).ok());
 

@@ -9,7 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
+#include <QScopeGuard>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
@@ -17,7 +17,10 @@
 #include <QSqlQuery>
 #include <optional>
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace maintenance {
 
@@ -562,15 +565,15 @@ Result<QString> dailyBackup(const ConnectionSettings& settings, const QString& d
         return Result<QString>::failure(QStringLiteral("无法创建备份文件夹“%1”").arg(folder));
     const QDir dir(folder);
     const QString suffix = dailySuffix(settings);
-    // One program at a time takes it; the lock of one that crashed is
-    // taken over, since its process is gone.
-    QLockFile lock(dir.absoluteFilePath(QStringLiteral(".auto-backup.lock")));
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(0)) {
-        if (lock.error() == QLockFile::LockFailedError)
-            return QString();
+    // One program at a time takes it. The kernel lets go of the lock when
+    // its holder ends, however it ends, so a crash leaves nothing to clear.
+    const QByteArray lockPath = QFile::encodeName(dir.absoluteFilePath(QStringLiteral(".auto-backup.lock")));
+    const int lock = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lock < 0)
         return Result<QString>::failure(QStringLiteral("无法写入备份文件夹“%1”").arg(folder));
-    }
+    const auto unlock = qScopeGuard([lock] { ::close(lock); });
+    if (::flock(lock, LOCK_EX | LOCK_NB) != 0)
+        return QString(); // another program is taking it
     if (QFileInfo::exists(file))
         return QString();
     // Whatever a crash or a quit left half-written.

@@ -4,6 +4,8 @@
 
 #include <QThread>
 #include <memory>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace maintenance {
 
@@ -37,7 +39,12 @@ void DailyBackupJob::start(const ConnectionSettings& settings, const QString& da
             },
             Qt::QueuedConnection);
     };
-    thread_ = QThread::create([=] { *result = dailyBackup(settings, dataDir, today, steps); });
+    thread_ = QThread::create([=] {
+        // Behind the windows and the tills' saving when the processors are
+        // busy; the nice value is the thread's own on Linux.
+        setpriority(PRIO_PROCESS, gettid(), 10);
+        *result = dailyBackup(settings, dataDir, today, steps);
+    });
     connect(thread_, &QThread::finished, this, [this, run, result] {
         if (run != run_)
             return;
