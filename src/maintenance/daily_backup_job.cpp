@@ -4,8 +4,6 @@
 
 #include <QThread>
 #include <memory>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace maintenance {
 
@@ -39,12 +37,9 @@ void DailyBackupJob::start(const ConnectionSettings& settings, const QString& da
             },
             Qt::QueuedConnection);
     };
-    thread_ = QThread::create([=] {
-        // Behind the windows and the tills' saving when the processors are
-        // busy; the nice value is the thread's own on Linux.
-        setpriority(PRIO_PROCESS, gettid(), 10);
-        *result = dailyBackup(settings, dataDir, today, steps);
-    });
+    // At the program's own priority: a lower one would make the program
+    // wait on it when it stops the copy on a busy machine.
+    thread_ = QThread::create([=] { *result = dailyBackup(settings, dataDir, today, steps); });
     connect(thread_, &QThread::finished, this, [this, run, result] {
         if (run != run_)
             return;
