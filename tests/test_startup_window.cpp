@@ -28,8 +28,8 @@ private slots:
     void firstStartAsksForTheCompany();
     void companyPromptRefusesAnEmptyName();
     void exitAsksFirst();
+    void dailyBackupRunsBehindTheLogin_data();
     void dailyBackupRunsBehindTheLogin();
-    void failedDailyBackupIsShownAndWorkGoesOn();
     void quittingDuringTheBackupLeavesNoHalfFile();
 };
 
@@ -229,11 +229,26 @@ void StartupWindowTest::exitAsksFirst()
     QVERIFY(!main.isVisible());
 }
 
+void StartupWindowTest::dailyBackupRunsBehindTheLogin_data()
+{
+    QTest::addColumn<bool>("folderBlocked");
+    QTest::newRow("taken") << false;
+    QTest::newRow("backup folder blocked") << true;
+}
+
 // The owner logs in while today's copy is taken behind the login; the
-// status bar follows it to its end.
+// status bar follows it to its end, and a copy that fails says so there
+// without keeping anyone from working.
 void StartupWindowTest::dailyBackupRunsBehindTheLogin()
 {
+    QFETCH(bool, folderBlocked);
     QTemporaryDir dir;
+    if (folderBlocked) {
+        // A file where the backup folder belongs.
+        QFile blocker(dir.filePath(QStringLiteral("backup")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+    }
     RecordingMessages messages;
     AppShell shell(dir.path());
     QVERIFY(shell.start());
@@ -245,6 +260,14 @@ void StartupWindowTest::dailyBackupRunsBehindTheLogin()
     // Neither before the company prompt nor with it: once the login is up.
     QCOMPARE(watch.startedUnder, QStringLiteral("denglu_frm"));
     QTRY_VERIFY_WITH_TIMEOUT(watch.done, 60000);
+    // Logged in, the home panel up, no message in the way.
+    QVERIFY(!shell.dataModule().login().UserName.isEmpty());
+    QVERIFY(!qobject_cast<QLabel*>(main.centralWidget()));
+    QVERIFY(noErrorShown(messages));
+    if (folderBlocked) {
+        QCOMPARE(watch.shown, QStringList{QStringLiteral("自动备份失败：无法创建备份文件夹“%1”").arg(maintenance::backupFolder(dir.path()))});
+        return;
+    }
     QVERIFY(watch.shown.size() >= 3);
     QCOMPARE(watch.shown.last(), QStringLiteral("自动备份完成"));
     QCOMPARE(watch.shown[watch.shown.size() - 2], QStringLiteral("正在检查自动备份…"));
@@ -255,31 +278,6 @@ void StartupWindowTest::dailyBackupRunsBehindTheLogin()
     const ConnectionSettings settings = shell.database().settings();
     const QString file = maintenance::dailyBackupFile(settings, dir.path(), shell.dataModule().today());
     QVERIFY(maintenance::verifyBackup(settings, file).ok());
-    QVERIFY(noErrorShown(messages));
-}
-
-void StartupWindowTest::failedDailyBackupIsShownAndWorkGoesOn()
-{
-    QTemporaryDir dir;
-    // A file where the backup folder belongs.
-    QFile blocker(dir.filePath(QStringLiteral("backup")));
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    RecordingMessages messages;
-    AppShell shell(dir.path());
-    QVERIFY(shell.start());
-    MainWindow& main = shell.mainWindow();
-    BackupWatch watch(main);
-    DialogScript script = firstStartScript();
-    main.runFirstShow();
-    QCOMPARE(script.pending(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(watch.done, 60000);
-    QCOMPARE(main.findChild<QLabel*>(QStringLiteral("backupState"))->text(),
-             QStringLiteral("自动备份失败：无法创建备份文件夹“%1”").arg(maintenance::backupFolder(dir.path())));
-    // Logged in, the home panel up, nothing in the way.
-    QVERIFY(!shell.dataModule().login().UserName.isEmpty());
-    QVERIFY(!qobject_cast<QLabel*>(main.centralWidget()));
-    QVERIFY(noErrorShown(messages));
 }
 
 // The program ends while the copy may still be under way: it ends at once,
