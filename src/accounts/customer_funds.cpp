@@ -11,6 +11,16 @@ namespace {
 
 const QString InvalidDateMessage = QStringLiteral("日期不正确，请重新选择。");
 
+// A voucher series: the dialog proposes from it, the save draws from it.
+struct VoucherSeries {
+    QString table;
+    QString prefix;
+    QString propose(DataModule& dm) const { return dm.ProposeDateBillNo(QStringLiteral("pingzhenghao"), table, prefix); }
+    QString draw(DataModule& dm) const { return dm.NewDateBillNo(QStringLiteral("pingzhenghao"), table, prefix); }
+};
+const VoucherSeries PaymentVouchers{QStringLiteral("khjiaofei_m"), QStringLiteral("PZ")};
+const VoucherSeries RefundVouchers{QStringLiteral("tuixianjin"), QStringLiteral("TK")};
+
 // The checks a payment and a refund share, before anything is written.
 Result<Money> checkEntry(Database& db, const MoneyEntry& e, const QString& notPositive)
 {
@@ -120,6 +130,16 @@ QStringList firstColumn(Database& db, const QString& sql)
 
 } // namespace
 
+QString proposePaymentVoucher(DataModule& dm)
+{
+    return PaymentVouchers.propose(dm);
+}
+
+QString proposeRefundVoucher(DataModule& dm)
+{
+    return RefundVouchers.propose(dm);
+}
+
 Result<QString> pay(DataModule& dm, const MoneyEntry& entry)
 {
     Database& db = dm.db();
@@ -128,7 +148,7 @@ Result<QString> pay(DataModule& dm, const MoneyEntry& entry)
         const Result<Money> amount = checkEntry(db, entry, PaymentNotPositiveMessage);
         if (!amount)
             return (tx.commit(), Result<QString>::failure(amount.message()));
-        const QString voucher = dm.NewDateBillNo(QStringLiteral("pingzhenghao"), QStringLiteral("khjiaofei_m"), QStringLiteral("PZ"));
+        const QString voucher = PaymentVouchers.draw(dm);
         const QString zhaiyao = ledger::PaymentPrefix + entry.summary.trimmed();
         insertLedgerRow(db, entry, *amount, zhaiyao, voucher);
         ledger::moveAccount(db, entry.customerNo, ledger::accountEffect(ledger::classify(zhaiyao), *amount));
@@ -180,7 +200,7 @@ Result<QString> refund(DataModule& dm, const MoneyEntry& entry)
         const Money effect = ledger::accountEffect(ledger::Kind::Refund, -*amount);
         if (!ledger::debitCredit(db, entry.customerNo, -effect))
             return (tx.commit(), Result<QString>::failure(RefundOverBalanceMessage));
-        const QString voucher = dm.NewDateBillNo(QStringLiteral("pingzhenghao"), QStringLiteral("tuixianjin"), QStringLiteral("TK"));
+        const QString voucher = RefundVouchers.draw(dm);
         insertLedgerRow(db, entry, -*amount, ledger::RefundPrefix + entry.summary.trimmed(), voucher);
         db.exec(QStringLiteral("INSERT INTO tuixianjin (kehubianhao, riqi, shijijine, zhaiyao, jingbanrenbianhao, pingzhenghao) "
                                "VALUES (:kehubianhao, :riqi, :shijijine, :zhaiyao, :jingbanrenbianhao, :pingzhenghao)"),

@@ -51,6 +51,11 @@ struct MoneyEntry {
     QString staffNo;
 };
 
+// The voucher a payment or a refund would draw now: what its dialog shows
+// until the save draws its own.
+QString proposePaymentVoucher(DataModule& dm);
+QString proposeRefundVoucher(DataModule& dm);
+
 // Pays money into the customer's account: a "PZ" voucher drawn inside the
 // transaction, the ledger row "销售外打款" + summary, the balance raised
 // (the account row created when missing), netted. Returns the voucher.

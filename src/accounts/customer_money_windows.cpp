@@ -182,9 +182,7 @@ kit::Report LedgerWindow::report()
     return kit::Report{
         QStringLiteral("kehu_zijin_wanglai"),
         QStringLiteral("客户资金往来"),
-        {{QStringLiteral("Memo16"), ctx_.dm.login().CompanyName},
-         {QStringLiteral("Memo3"), range_ ? kit::periodText(range_->from, range_->to) : kit::AllDataText},
-         {QStringLiteral("Memo17"), kit::printDateText(ctx_.dm.today())}},
+        datedListTexts(ctx_.dm.login().CompanyName, range_, ctx_.dm.today()),
         &model(),
     };
 }
@@ -285,9 +283,7 @@ kit::Report RefundListWindow::report()
     return kit::Report{
         QStringLiteral("tuixianjin_m"),
         QStringLiteral("向客户退现金明细"),
-        {{QStringLiteral("Memo16"), ctx_.dm.login().CompanyName},
-         {QStringLiteral("Memo3"), range_ ? kit::periodText(range_->from, range_->to) : kit::AllDataText},
-         {QStringLiteral("Memo17"), kit::printDateText(ctx_.dm.today())}},
+        datedListTexts(ctx_.dm.login().CompanyName, range_, ctx_.dm.today()),
         &model(),
     };
 }

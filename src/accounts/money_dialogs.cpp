@@ -71,6 +71,18 @@ MoneyEntry MoneyDialog::entry(const QString& summary) const
     return MoneyEntry{customer_.number, date_->date(), amount_->text(), summary, staffNo_};
 }
 
+void MoneyDialog::settle(const Result<QString>& done, const QString& doneMessage)
+{
+    if (!done) {
+        showFailure(this, done.message());
+        return;
+    }
+    saved_ = done.value();
+    voucher_->setText(done.value());
+    msg::information(this, doneMessage);
+    accept();
+}
+
 QLayout* MoneyDialog::bottomRow()
 {
     auto* row = new QHBoxLayout;
@@ -128,10 +140,7 @@ PaymentDialog::PaymentDialog(AppContext& ctx, const CustomerRef& customer, QWidg
     summary_->setTabChangesFocus(true);
     summary_->setFixedHeight(70);
     // The voucher is drawn when the payment is saved; this is the proposal.
-    guarded(this, [this] {
-        voucher_->setText(ctx_.dm.ProposeDateBillNo(QStringLiteral("pingzhenghao"), QStringLiteral("khjiaofei_m"),
-                                                    QStringLiteral("PZ")));
-    });
+    guarded(this, [this] { voucher_->setText(proposePaymentVoucher(ctx_.dm)); });
     connect(amount_, &QLineEdit::textChanged, this, &PaymentDialog::updateWords);
     amount_->installEventFilter(this);
     date_->installEventFilter(this);
@@ -203,15 +212,7 @@ void PaymentDialog::updateWords()
 
 void PaymentDialog::confirm()
 {
-    const Result<QString> done = pay(ctx_.dm, entry(summary_->toPlainText()));
-    if (!done) {
-        showFailure(this, done.message());
-        return;
-    }
-    setSaved(done.value());
-    voucher_->setText(done.value());
-    msg::information(this, PaymentDoneMessage);
-    accept();
+    settle(pay(ctx_.dm, entry(summary_->toPlainText())), PaymentDoneMessage);
 }
 
 RefundDialog::RefundDialog(AppContext& ctx, const CustomerRef& customer, Money balance, QWidget* parent)
@@ -221,10 +222,7 @@ RefundDialog::RefundDialog(AppContext& ctx, const CustomerRef& customer, Money b
 {
     setObjectName(QStringLiteral("tuixianjin_frm"));
     setWindowTitle(QStringLiteral("向客户退现金"));
-    guarded(this, [this] {
-        voucher_->setText(ctx_.dm.ProposeDateBillNo(QStringLiteral("pingzhenghao"), QStringLiteral("tuixianjin"),
-                                                    QStringLiteral("TK")));
-    });
+    guarded(this, [this] { voucher_->setText(proposeRefundVoucher(ctx_.dm)); });
     auto* name = new QLineEdit(customer.name, this);
     name->setObjectName(QStringLiteral("customerName"));
     name->setReadOnly(true);
@@ -254,16 +252,7 @@ RefundDialog::RefundDialog(AppContext& ctx, const CustomerRef& customer, Money b
 
 void RefundDialog::confirm()
 {
-    const Result<QString> done = refund(ctx_.dm, entry(summary_->text()));
-    if (!done) {
-        showFailure(this, done.message());
-        return;
-    }
-    setSaved(done.value());
-    voucher_->setText(done.value());
-    msg::information(this, RefundDoneMessage);
-    accept();
+    settle(refund(ctx_.dm, entry(summary_->text())), RefundDoneMessage);
 }
-
 
 } // namespace accounts

@@ -38,7 +38,9 @@ public:
 
 protected:
     MoneyEntry entry(const QString& summary) const;
-    void setSaved(const QString& voucher) { saved_ = voucher; }
+    // What "确定" does with the save's answer: a refusal is told and the
+    // dialog stays; a saved entry shows the voucher it drew, tells, closes.
+    void settle(const Result<QString>& done, const QString& doneMessage);
     // The buttons row: "经办职员：" with "查找", then "确定" and "取消".
     QLayout* bottomRow();
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -56,4 +56,12 @@ void showFailure(QWidget* parent, const QString& message)
         msg::information(parent, message);
 }
 
+QList<kit::ReportText> datedListTexts(const QString& companyName, const std::optional<DateRange>& range,
+                                      const QDate& today)
+{
+    return {{QStringLiteral("Memo16"), companyName},
+            {QStringLiteral("Memo3"), range ? kit::periodText(range->from, range->to) : kit::AllDataText},
+            {QStringLiteral("Memo17"), kit::printDateText(today)}};
+}
+
 } // namespace accounts

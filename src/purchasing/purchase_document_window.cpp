@@ -165,7 +165,7 @@ PurchaseDocumentWindow::PurchaseDocumentWindow(AppContext& ctx, QWidget* parent)
     number_->setObjectName(QStringLiteral("number"));
     number_->setReadOnly(true);
     try {
-        number_->setText(ctx_.dm.ProposeDateBillNo(QStringLiteral("liushuihao"), QStringLiteral("inout"), QStringLiteral("GSJH")));
+        number_->setText(proposePurchaseNumber(ctx_.dm));
     } catch (const DbError& e) {
         msg::error(this, e.message());
     }

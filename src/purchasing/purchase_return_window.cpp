@@ -1,10 +1,8 @@
 #include "purchasing/purchase_return_window.h"
 
 #include "workbench/app_context.h"
-#include "data/amount_bounds.h"
 #include "kit/document_cancel.h"
 #include "kit/messages.h"
-#include "kit/number_field.h"
 #include "data/data_module.h"
 #include "purchasing/purchasing.h"
 
@@ -23,9 +21,6 @@ namespace purchasing {
 
 namespace {
 
-const QString NoProductNumber = QStringLiteral("产品编号");
-const QString NoProductText = QStringLiteral("产品");
-
 QString quantityText(double q)
 {
     return QString::number(q, 'g', 15);
@@ -37,9 +32,7 @@ PurchaseReturnWindow::PurchaseReturnWindow(AppContext& ctx, const QString& produ
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
     , ctx_(ctx)
     , number_(new QLineEdit(this))
-    , barcode_(new QLineEdit(this))
-    , productNoLabel_(new QLabel(NoProductNumber, this))
-    , productText_(new QLabel(NoProductText, this))
+    , form_(this)
     , stock_(new QLineEdit(QStringLiteral("0"), this))
     , date_(new QDateEdit(ctx.dm.today(), this))
     , price_(new QLineEdit(QStringLiteral("0"), this))
@@ -51,26 +44,12 @@ PurchaseReturnWindow::PurchaseReturnWindow(AppContext& ctx, const QString& produ
 
     number_->setObjectName(QStringLiteral("number"));
     number_->setReadOnly(true);
-    barcode_->setObjectName(QStringLiteral("barcode"));
-    productNoLabel_->setObjectName(QStringLiteral("productNo"));
-    productText_->setObjectName(QStringLiteral("productText"));
-    productText_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    productText_->setWordWrap(true);
     stock_->setObjectName(QStringLiteral("stock"));
     stock_->setReadOnly(true);
-    date_->setObjectName(QStringLiteral("date"));
-    date_->setCalendarPopup(true);
-    date_->setDisplayFormat(QStringLiteral("yyyy年M月d日"));
-    price_->setObjectName(QStringLiteral("price"));
-    quantity_->setObjectName(QStringLiteral("quantity"));
-    for (QLineEdit* e : {price_, quantity_})
-        kit::numberField(e);
-    for (QWidget* w : {static_cast<QWidget*>(barcode_), static_cast<QWidget*>(date_), static_cast<QWidget*>(price_),
-                       static_cast<QWidget*>(quantity_)})
-        w->installEventFilter(this);
+    form_.prepareEntry(date_, price_, quantity_);
 
     try {
-        number_->setText(ctx_.dm.ProposeDateBillNo(QStringLiteral("liushuihao"), QStringLiteral("inout"), QStringLiteral("GSTH")));
+        number_->setText(proposeReturnNumber(ctx_.dm));
     } catch (const DbError& e) {
         msg::error(this, e.message());
     }
@@ -85,18 +64,7 @@ PurchaseReturnWindow::PurchaseReturnWindow(AppContext& ctx, const QString& produ
     numberLabel->setBuddy(number_);
     left->addWidget(numberLabel, 0, 0);
     left->addWidget(number_, 0, 1, 1, 2);
-    auto* barcodeLabel = new QLabel(QStringLiteral("条形码："), this);
-    barcodeLabel->setBuddy(barcode_);
-    left->addWidget(barcodeLabel, 1, 0);
-    left->addWidget(barcode_, 1, 1);
-    left->addWidget(choose, 1, 2);
-    left->addWidget(new QLabel(QStringLiteral("编号："), this), 2, 0);
-    left->addWidget(productNoLabel_, 2, 1, 1, 2);
-    auto* captions = new QLabel(QStringLiteral("名称：\n型号：\n规格：\n描述："), this);
-    captions->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    left->addWidget(captions, 3, 0);
-    left->addWidget(productText_, 3, 1, 1, 2);
-    left->setRowStretch(3, 1);
+    form_.addProductRows(left, 1, choose);
 
     // Right: the stock and what is sent back.
     auto* right = new QVBoxLayout;
@@ -138,7 +106,7 @@ PurchaseReturnWindow::PurchaseReturnWindow(AppContext& ctx, const QString& produ
     layout->addLayout(buttons);
     layout->addWidget(hint);
 
-    setTabOrder(barcode_, choose);
+    setTabOrder(form_.barcode(), choose);
     setTabOrder(choose, date_);
     setTabOrder(date_, price_);
     setTabOrder(price_, quantity_);
@@ -148,7 +116,7 @@ PurchaseReturnWindow::PurchaseReturnWindow(AppContext& ctx, const QString& produ
     if (!productNo.isEmpty() && chooseByNumber(productNo))
         quantity_->setFocus();
     else
-        barcode_->setFocus();
+        form_.barcode()->setFocus();
     resize(620, 300);
 }
 
@@ -161,10 +129,8 @@ QString PurchaseReturnWindow::number() const
 
 void PurchaseReturnWindow::showProduct(const StockProductInfo& product)
 {
-    productNo_ = product.number;
-    productNoLabel_->setText(product.number);
-    productText_->setText(product.text());
-    barcode_->setText(product.barcode);
+    form_.showProduct(product.number, product.text());
+    form_.barcode()->setText(product.barcode);
     stock_->setText(quantityText(product.stock));
 }
 
@@ -199,37 +165,25 @@ void PurchaseReturnWindow::chooseProduct()
 
 void PurchaseReturnWindow::scanBarcode()
 {
-    try {
-        const auto product = stockProductByBarcode(ctx_.dm.db(), barcode_->text());
-        if (!product) {
-            msg::information(this, product.message());
-            barcode_->clear();
-            barcode_->setFocus();
-            return;
-        }
+    if (const auto product = form_.scan(ctx_.dm.db())) {
         showProduct(*product);
         quantity_->setFocus();
-    } catch (const DbError& e) {
-        msg::error(this, e.message());
     }
 }
 
 bool PurchaseReturnWindow::confirm()
 {
-    const Result<QString> booked = confirmReturn(ctx_.dm, productNo_, date_->date(), quantity_->text(), price_->text());
+    const Result<QString> booked =
+        confirmReturn(ctx_.dm, form_.productNo(), date_->date(), quantity_->text(), price_->text());
     if (!booked) {
-        msg::information(this, booked.message());
-        if (booked.message() == ReturnQuantityMessage || booked.message() == bounds::QuantityOutOfRangeMessage)
-            quantity_->setFocus();
-        else if (booked.message() == ReturnPriceMessage || booked.message() == bounds::AmountOutOfRangeMessage)
-            price_->setFocus();
+        form_.refuse(booked.message(), ReturnPriceMessage, ReturnQuantityMessage);
         return false;
     }
     number_->setText(*booked);
     msg::information(this, ReturnDoneMessage);
     stock_->setText(QStringLiteral("0"));
     quantity_->clear();
-    barcode_->clear();
+    form_.barcode()->clear();
     confirmed_ = true;
     accept();
     return true;
@@ -240,7 +194,7 @@ bool PurchaseReturnWindow::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (watched == barcode_)
+            if (watched == form_.barcode())
                 scanBarcode();
             else
                 focusNextChild();

@@ -1,20 +1,18 @@
 #pragma once
 
+#include "purchasing/return_form.h"
 #include "workbench/open_documents.h"
 
 #include <QDialog>
 
 struct AppContext;
 class QDateEdit;
-class QLabel;
 class QLineEdit;
 
 // The purchase return "产品退货：": one product sent back to the supplier.
 // The number shown is a proposal; the return draws its own when confirmed.
 // While it is open the product list is its product picker.
 namespace purchasing {
-
-struct StockProductInfo;
 
 class PurchaseReturnWindow : public QDialog, public documents::OpenDocument {
     Q_OBJECT
@@ -34,7 +32,7 @@ public:
     bool confirmed() const { return confirmed_; }
     QString number() const;
     // The chosen product's number; empty while none is chosen.
-    QString productNo() const { return productNo_; }
+    QString productNo() const { return form_.productNo(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -45,12 +43,9 @@ private:
     void showProduct(const StockProductInfo& product);
 
     AppContext& ctx_;
-    QString productNo_;
     bool confirmed_ = false;
     QLineEdit* number_;
-    QLineEdit* barcode_;
-    QLabel* productNoLabel_;
-    QLabel* productText_;
+    ReturnForm form_;
     QLineEdit* stock_;
     QDateEdit* date_;
     QLineEdit* price_;

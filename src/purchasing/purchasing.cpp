@@ -25,6 +25,21 @@ QString rangeCondition(const std::optional<DateRange>& range, const QString& col
     return range ? QStringLiteral(" AND %1 BETWEEN :begindate AND :enddate").arg(column) : QString();
 }
 
+// Purchase and return numbers: a prefix, the date and a count, in
+// inout.liushuihao. The windows propose one; saving draws its own.
+const QString PurchaseNumberPrefix = QStringLiteral("GSJH");
+const QString ReturnNumberPrefix = QStringLiteral("GSTH");
+
+QString proposeNumber(DataModule& dm, const QString& prefix)
+{
+    return dm.ProposeDateBillNo(QStringLiteral("liushuihao"), QStringLiteral("inout"), prefix);
+}
+
+QString drawNumber(DataModule& dm, const QString& prefix)
+{
+    return dm.NewDateBillNo(QStringLiteral("liushuihao"), QStringLiteral("inout"), prefix);
+}
+
 // A whole number above zero, as typed.
 std::optional<int> wholeQuantity(const QString& text)
 {
@@ -69,6 +84,11 @@ Outcome checkPurchaseBounds(const QList<PurchaseLine>& lines)
     return Outcome::success();
 }
 
+QString proposePurchaseNumber(DataModule& dm)
+{
+    return proposeNumber(dm, PurchaseNumberPrefix);
+}
+
 Result<QString> savePurchase(DataModule& dm, const QDate& documentDate, const QList<PurchaseLine>& lines)
 {
     for (const PurchaseLine& l : lines)
@@ -81,7 +101,7 @@ Result<QString> savePurchase(DataModule& dm, const QDate& documentDate, const QL
     Database& db = dm.db();
     try {
         Transaction tx(db);
-        const QString number = dm.NewDateBillNo(QStringLiteral("liushuihao"), QStringLiteral("inout"), QStringLiteral("GSJH"));
+        const QString number = drawNumber(dm, PurchaseNumberPrefix);
         for (const PurchaseLine& l : lines) {
             if (!db.exists(QStringLiteral("SELECT 1 FROM spinfo WHERE bianhao = :no"), {{"no", l.productNo}}))
                 throw DbError(QStringLiteral("没有找到产品“%1”").arg(l.productNo));
@@ -137,6 +157,11 @@ Result<StockProductInfo> productByNumber(Database& db, const QString& productNo)
     return readProduct(q);
 }
 
+QString proposeReturnNumber(DataModule& dm)
+{
+    return proposeNumber(dm, ReturnNumberPrefix);
+}
+
 Result<QString> confirmReturn(DataModule& dm, const QString& productNo, const QDate& date, const QString& quantityText,
                               const QString& priceText)
 {
@@ -158,7 +183,7 @@ Result<QString> confirmReturn(DataModule& dm, const QString& productNo, const QD
         if (!db.exists(QStringLiteral("SELECT 1 FROM spinfo WHERE bianhao = :no AND cptype = :kind"),
                        {{"no", productNo}, {"kind", StockProduct}}))
             return (tx.commit(), Result<QString>::failure(ChooseProductMessage));
-        const QString number = dm.NewDateBillNo(QStringLiteral("liushuihao"), QStringLiteral("inout"), QStringLiteral("GSTH"));
+        const QString number = drawNumber(dm, ReturnNumberPrefix);
         db.exec(QStringLiteral("INSERT INTO inout (liushuihao, cpbh, riqi, shuliang, jtjg, leibei) "
                                "VALUES (:no, :cpbh, :riqi, :q, :price, :kind)"),
                 {{"no", number}, {"cpbh", productNo}, {"riqi", Dialect::date(date)}, {"q", *quantity},

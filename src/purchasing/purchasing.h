@@ -47,6 +47,9 @@ inline const QString ZeroQuantityMessage = QStringLiteral("数量 必须大于�
 // shop's bounds (data/amount_bounds.h); the refusal text when not.
 Outcome checkPurchaseBounds(const QList<PurchaseLine>& lines);
 
+// The number the purchase window shows; saving draws its own.
+QString proposePurchaseNumber(DataModule& dm);
+
 // Writes the document in one transaction: its number, one line per product,
 // each product's average cost (before its stock change) and its stock.
 // Returns the saved number; a document without lines saves nothing and
@@ -75,6 +78,9 @@ Result<StockProductInfo> stockProductByNumber(Database& db, const QString& produ
 // A product of either kind by its number (the purchase document's barcode
 // adds both kinds); refusal text when there is none.
 Result<StockProductInfo> productByNumber(Database& db, const QString& productNo);
+
+// The number the return window shows; booking draws its own.
+QString proposeReturnNumber(DataModule& dm);
 
 // Books a return of one product: a whole quantity above 0 at a valid price,
 // their product within the amount bound.

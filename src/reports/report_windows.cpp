@@ -175,7 +175,7 @@ void RankingWindow::redrawChart()
     // Empty until the first top ten; from then on it draws the rows shown.
     if (!chart_ || !chartBound_)
         return;
-    if (const Outcome drawn = chart_->setBars(model(), def_.chartLabel, def_.chartValue); !drawn)
+    if (const Outcome drawn = chart_->setBars(model(), def_.chartLabel, def_.rankField); !drawn)
         msg::error(this, drawn.message());
 }
 

@@ -44,6 +44,30 @@ QList<kit::ColumnSpec> productColumns()
     return {text("编号"), text("产品名称"), text("条形码"), text("型号"), text("规格"), text("描述"), text("pBianhao", false)};
 }
 
+// A customer's or a staff member's lines: the date, the product, the
+// quantity, the price and the amount, with the keys the status line reads.
+// The two name the date and the quantity each in their own way.
+struct PersonLineNames {
+    const char* date;
+    const char* quantity;
+};
+constexpr PersonLineNames CustomerLineNames{"日期", "数量"};
+constexpr PersonLineNames StaffLineNames{"销售日期", "销售数量"};
+
+QList<kit::ColumnSpec> personLineColumns(PersonLineNames n)
+{
+    return {date(n.date), text("产品名称"), quantity(n.quantity), money("单价"), money("金额"),
+            text("bianhao", false), text("luishuihao", false), text("beizhu", false)};
+}
+
+QString personLineSelect(PersonLineNames n)
+{
+    return QStringLiteral("spinfo.bianhao, xf.luishuihao, xf.beizhu, xf.riqi AS %1, spinfo.mingcheng AS 产品名称, "
+                          "xf.xiaoshoushuliang AS %2, xf.xiaoshoudanjia AS 单价, "
+                          "xf.xiaoshoudanjia * xf.xiaoshoushuliang AS 金额")
+        .arg(QString::fromUtf8(n.date), QString::fromUtf8(n.quantity));
+}
+
 Definition make(Id id, const char* name, const char* caption, const char* objectName)
 {
     Definition d;
@@ -54,51 +78,81 @@ Definition make(Id id, const char* name, const char* caption, const char* object
     return d;
 }
 
+// A drill-down: one key's lines, printed under the caption with the layout
+// of its name; the footers total the date column and sum the rest.
+Definition drillDown(Id id, const char* name, const char* caption, const char* objectName,
+                     QList<kit::ColumnSpec> columns, const char* dateField, const char* quantityField,
+                     const char* amountField)
+{
+    Definition d = make(id, name, caption, objectName);
+    d.columns = std::move(columns);
+    d.footers = {total(dateField), sum(quantityField), sum(amountField)};
+    d.keyed = true;
+    d.layout = d.name;
+    d.reportTitle = d.caption;
+    return d;
+}
+
+Definition personDrillDown(Id id, const char* name, const char* caption, const char* objectName, PersonLineNames n)
+{
+    return drillDown(id, name, caption, objectName, personLineColumns(n), n.date, n.quantity, "金额");
+}
+
+// The customer and the staff sales summaries: the person's name, the
+// hidden number, the quantity and the received amount (receivedPerPerson),
+// ranked by the quantity.
+Definition personSummary(Id id, const char* name, const char* caption, const char* objectName, const char* nameField)
+{
+    Definition d = make(id, name, caption, objectName);
+    d.columns = {text(nameField), text("编号", false), quantity("销售数量"), money("单据实际销售金额")};
+    d.footers = {total(nameField), sum("销售数量"), sum("单据实际销售金额")};
+    d.topN = true;
+    d.topCaption = QStringLiteral("销售数量前10名");
+    d.rankField = QStringLiteral("销售数量");
+    d.chartLabel = QString::fromUtf8(nameField);
+    return d;
+}
+
+// The product rankings: the product columns (pBianhao for the category
+// filter) before the report's own, ranked, with the names on the chart.
+Definition productSummary(Id id, const char* name, const char* caption, const char* objectName)
+{
+    Definition d = make(id, name, caption, objectName);
+    d.columns = productColumns();
+    d.topN = true;
+    d.tree = true;
+    d.chartLabel = QStringLiteral("产品名称");
+    return d;
+}
+
 QList<Definition> build()
 {
     QList<Definition> all;
     auto add = [&all](Definition d) { all << std::move(d); };
-    const QString top10 = QStringLiteral("销售数量前10名");
 
     {
-        Definition d = make(Id::CustomerSales, "kh_xiaos", "销售汇总", "tj_kh_xiaos_frm");
-        d.columns = {text("客户名称"), text("编号", false), quantity("销售数量"), money("单据实际销售金额")};
-        d.footers = {total("客户名称"), sum("销售数量"), sum("单据实际销售金额")};
-        d.topN = true;
-        d.topCaption = top10;
+        Definition d = personSummary(Id::CustomerSales, "kh_xiaos", "销售汇总", "tj_kh_xiaos_frm", "客户名称");
         d.chartTitle = QStringLiteral("客户消费前10名示意图");
-        d.chartLabel = QStringLiteral("客户名称");
-        d.chartValue = QStringLiteral("销售数量");
         d.layout = QStringLiteral("tj_kh_xiaos");
         d.reportTitle = QStringLiteral("客户销售汇总");
         d.periodObject = QStringLiteral("Memo14");
         add(d);
     }
     {
-        Definition d = make(Id::ProductSales, "chanpin", "产品销售汇总", "tj_chanpin_frm");
-        d.columns = productColumns();
+        Definition d = productSummary(Id::ProductSales, "chanpin", "产品销售汇总", "tj_chanpin_frm");
         d.columns << quantity("销售数量") << money("销售金额");
         d.footers = {total("产品名称"), sum("销售数量"), sum("销售金额")};
-        d.topN = true;
-        d.tree = true;
-        d.topCaption = top10;
+        d.topCaption = QStringLiteral("销售数量前10名");
         d.chartTitle = QStringLiteral("产品销售前10名示意图");
-        d.chartLabel = QStringLiteral("产品名称");
-        d.chartValue = QStringLiteral("销售数量");
+        d.rankField = QStringLiteral("销售数量");
         d.layout = QStringLiteral("tj_chanpin");
         d.reportTitle = QStringLiteral("产品销售汇总");
         d.periodObject = QStringLiteral("Memo22");
         add(d);
     }
     {
-        Definition d = make(Id::StaffSales, "zhiyuan", "职员经办汇总", "tj_zhiyuan_frm");
-        d.columns = {text("职员姓名"), text("编号", false), quantity("销售数量"), money("单据实际销售金额")};
-        d.footers = {total("职员姓名"), sum("销售数量"), sum("单据实际销售金额")};
-        d.topN = true;
-        d.topCaption = top10;
+        Definition d = personSummary(Id::StaffSales, "zhiyuan", "职员经办汇总", "tj_zhiyuan_frm", "职员姓名");
         d.chartTitle = QStringLiteral("职员经办前10名示意图");
-        d.chartLabel = QStringLiteral("职员姓名");
-        d.chartValue = QStringLiteral("销售数量");
         d.layout = QStringLiteral("tj_zhiyuan");
         d.reportTitle = QStringLiteral("职员经办汇总");
         d.periodObject = QStringLiteral("Memo14");
@@ -113,7 +167,9 @@ QList<Definition> build()
         d.topCaption = QStringLiteral("退货数量前10名");
         d.chartTitle = QStringLiteral("客户退货前10名示意图");
         d.chartLabel = QStringLiteral("客户名称");
-        d.chartValue = QStringLiteral("退货数量");
+        // The returned quantities are negative: the largest is the customer
+        // who returned the fewest units, and the ranking starts there.
+        d.rankField = QStringLiteral("退货数量");
         d.returnQuantity = QStringLiteral("退货数量");
         d.returnAmounts = {QStringLiteral("退货数量"), QStringLiteral("退货金额")};
         d.layout = QStringLiteral("tj_kh_tuihuo");
@@ -121,60 +177,28 @@ QList<Definition> build()
         d.periodObject = QStringLiteral("Memo14");
         add(d);
     }
+    add(personDrillDown(Id::CustomerSalesLines, "kehu_xiaos_m", "客户消费明细", "kehu_xiaos_m_frm", CustomerLineNames));
+    add(drillDown(Id::ProductSalesLines, "chanpin_xiaos_m", "产品销售明细", "chanpin_xiaos_m_frm",
+                  {date("销售日期"), quantity("销售数量"), money("销售金额"), text("bianhao", false),
+                   text("luishuihao", false), text("beizhu", false)},
+                  "销售日期", "销售数量", "销售金额"));
+    add(personDrillDown(Id::StaffSalesLines, "zhiyuan_xiaos_m", "职员经办销售明细", "zhiyuan_xiaos_m_frm", StaffLineNames));
     {
-        Definition d = make(Id::CustomerSalesLines, "kehu_xiaos_m", "客户消费明细", "kehu_xiaos_m_frm");
-        d.columns = {date("日期"), text("产品名称"), quantity("数量"), money("单价"), money("金额"),
-                     text("bianhao", false), text("luishuihao", false), text("beizhu", false)};
-        d.footers = {total("日期"), sum("数量"), sum("金额")};
-        d.keyed = true;
-        d.layout = QStringLiteral("kehu_xiaos_m");
-        d.reportTitle = QStringLiteral("客户消费明细");
-        add(d);
-    }
-    {
-        Definition d = make(Id::ProductSalesLines, "chanpin_xiaos_m", "产品销售明细", "chanpin_xiaos_m_frm");
-        d.columns = {date("销售日期"), quantity("销售数量"), money("销售金额"), text("bianhao", false),
-                     text("luishuihao", false), text("beizhu", false)};
-        d.footers = {total("销售日期"), sum("销售数量"), sum("销售金额")};
-        d.keyed = true;
-        d.layout = QStringLiteral("chanpin_xiaos_m");
-        d.reportTitle = QStringLiteral("产品销售明细");
-        add(d);
-    }
-    {
-        Definition d = make(Id::StaffSalesLines, "zhiyuan_xiaos_m", "职员经办销售明细", "zhiyuan_xiaos_m_frm");
-        d.columns = {date("销售日期"), text("产品名称"), quantity("销售数量"), money("单价"), money("金额"),
-                     text("bianhao", false), text("luishuihao", false), text("beizhu", false)};
-        d.footers = {total("销售日期"), sum("销售数量"), sum("金额")};
-        d.keyed = true;
-        d.layout = QStringLiteral("zhiyuan_xiaos_m");
-        d.reportTitle = QStringLiteral("职员经办销售明细");
-        add(d);
-    }
-    {
-        Definition d = make(Id::CustomerReturnLines, "kehu_tuihuo_m", "客户退货明细", "kehu_tuihuo_m_frm");
-        d.columns = {date("日期"), text("产品名称"), quantity("数量"), money("单价"), money("金额"),
-                     text("bianhao", false), text("luishuihao", false), text("beizhu", false)};
-        d.footers = {total("日期"), sum("数量"), sum("金额")};
-        d.keyed = true;
+        Definition d =
+            personDrillDown(Id::CustomerReturnLines, "kehu_tuihuo_m", "客户退货明细", "kehu_tuihuo_m_frm", CustomerLineNames);
         d.returnQuantity = QStringLiteral("数量");
         d.returnAmounts = {QStringLiteral("数量"), QStringLiteral("金额")};
-        d.layout = QStringLiteral("kehu_tuihuo_m");
-        d.reportTitle = QStringLiteral("客户退货明细");
         add(d);
     }
     {
-        Definition d = make(Id::RealProductSales, "chanpin_shiji_xiaos", "产品实际销售", "chanpin_shiji_xiaos_frm");
-        d.columns = productColumns();
+        Definition d =
+            productSummary(Id::RealProductSales, "chanpin_shiji_xiaos", "产品实际销售", "chanpin_shiji_xiaos_frm");
         d.columns << quantity("实际销售数量", "数量|实际销售数量") << quantity("销售数量", "数量|销售数量")
                   << quantity("退货数量", "数量|退货数量");
         d.footers = {total("产品名称"), sum("实际销售数量"), sum("销售数量"), sum("退货数量")};
-        d.topN = true;
-        d.tree = true;
         d.topCaption = QStringLiteral("前10名");
         d.chartTitle = QStringLiteral("产品实际销售前10名示意图");
-        d.chartLabel = QStringLiteral("产品名称");
-        d.chartValue = QStringLiteral("实际销售数量");
+        d.rankField = QStringLiteral("实际销售数量");
         d.layout = QStringLiteral("chanpin_shiji_xiaos");
         d.reportTitle = QStringLiteral("产品实际销售");
         d.periodObject = QStringLiteral("Memo14");
@@ -198,6 +222,7 @@ QList<Definition> build()
         d.topN = true;
         d.tree = true;
         d.topCaption = QStringLiteral("客户实际消费前10名");
+        d.rankField = QStringLiteral("客户实际消费");
         d.negativeRed = {QStringLiteral("公司退货数量"), QStringLiteral("客户退货数量"), QStringLiteral("盘点盈亏")};
         d.layout = QStringLiteral("baobiao");
         d.reportTitle = QStringLiteral("营业汇总");
@@ -369,8 +394,10 @@ Outcome validate(const Definition& def, const Options& o)
 
 Query query(const Definition& def, const Options& o, const Dialect& dialect)
 {
+    // The range binds the same in every statement; the drill-downs and the
+    // business summary bind more.
     Query q;
-    QString rank;
+    q.params = rangeParams(o);
     switch (def.id) {
     case Id::CustomerSales:
         if (o.top > 0) {
@@ -385,14 +412,10 @@ Query query(const Definition& def, const Options& o, const Dialect& dialect)
             q.sql = receivedPerPerson(QStringLiteral("khinfo"), QStringLiteral("客户名称"), QStringLiteral("客户名称"),
                                       QStringLiteral("kehubianhao"), o);
         }
-        q.params = rangeParams(o);
-        rank = QStringLiteral("销售数量");
         break;
     case Id::StaffSales:
         q.sql = receivedPerPerson(QStringLiteral("zyinfo"), QStringLiteral("姓名"), QStringLiteral("职员姓名"),
                                   QStringLiteral("zhiyuanbianhao"), o);
-        q.params = rangeParams(o);
-        rank = QStringLiteral("销售数量");
         break;
     case Id::ProductSales:
         // Summed per product number first, then joined to the product.
@@ -401,8 +424,6 @@ Query query(const Definition& def, const Options& o, const Dialect& dialect)
                                "SUM(xf.xiaoshoudanjia * xf.xiaoshoushuliang) AS 销售金额 FROM xf WHERE %2%3 "
                                "GROUP BY xf.chanpinbianhao) t, spinfo WHERE spinfo.bianhao = t.cpbh")
                     .arg(ProductSelect, SaleLine, within(o));
-        q.params = rangeParams(o);
-        rank = QStringLiteral("销售数量");
         break;
     case Id::CustomerReturns:
         q.sql = QStringLiteral("SELECT khinfo.客户名称 AS 客户名称, khinfo.编号 AS 编号, khinfo.联系电话 AS 联系电话, "
@@ -411,16 +432,9 @@ Query query(const Definition& def, const Options& o, const Dialect& dialect)
                                "FROM xf, khinfo WHERE khinfo.编号 = xf.kehubianhao AND %1%2 "
                                "GROUP BY khinfo.编号, khinfo.客户名称, khinfo.联系电话, khinfo.手机号码, khinfo.其他联系方式")
                     .arg(ReturnLine, within(o));
-        q.params = rangeParams(o);
-        // The returned quantities are negative: the largest is the customer
-        // who returned the fewest units, and the ranking starts there.
-        rank = QStringLiteral("退货数量");
         break;
     case Id::CustomerSalesLines:
-        q = lines(QStringLiteral("spinfo.bianhao, xf.luishuihao, xf.beizhu, xf.riqi AS 日期, spinfo.mingcheng AS 产品名称, "
-                                 "xf.xiaoshoushuliang AS 数量, xf.xiaoshoudanjia AS 单价, "
-                                 "xf.xiaoshoudanjia * xf.xiaoshoushuliang AS 金额"),
-                  SaleLine, QStringLiteral("kehubianhao"), o);
+        q = lines(personLineSelect(CustomerLineNames), SaleLine, QStringLiteral("kehubianhao"), o);
         break;
     case Id::ProductSalesLines:
         q = lines(QStringLiteral("spinfo.bianhao, xf.luishuihao, xf.beizhu, xf.riqi AS 销售日期, "
@@ -428,16 +442,10 @@ Query query(const Definition& def, const Options& o, const Dialect& dialect)
                   SaleLine, QStringLiteral("chanpinbianhao"), o);
         break;
     case Id::StaffSalesLines:
-        q = lines(QStringLiteral("spinfo.bianhao, xf.luishuihao, xf.beizhu, xf.riqi AS 销售日期, spinfo.mingcheng AS 产品名称, "
-                                 "xf.xiaoshoushuliang AS 销售数量, xf.xiaoshoudanjia AS 单价, "
-                                 "xf.xiaoshoudanjia * xf.xiaoshoushuliang AS 金额"),
-                  SaleLine, QStringLiteral("zhiyuanbianhao"), o);
+        q = lines(personLineSelect(StaffLineNames), SaleLine, QStringLiteral("zhiyuanbianhao"), o);
         break;
     case Id::CustomerReturnLines:
-        q = lines(QStringLiteral("spinfo.bianhao, xf.luishuihao, xf.beizhu, xf.riqi AS 日期, spinfo.mingcheng AS 产品名称, "
-                                 "xf.xiaoshoushuliang AS 数量, xf.xiaoshoudanjia AS 单价, "
-                                 "xf.xiaoshoudanjia * xf.xiaoshoushuliang AS 金额"),
-                  ReturnLine, QStringLiteral("kehubianhao"), o);
+        q = lines(personLineSelect(CustomerLineNames), ReturnLine, QStringLiteral("kehubianhao"), o);
         break;
     case Id::RealProductSales:
         q.sql = QStringLiteral("SELECT %1, t.实际销售数量 AS 实际销售数量, t.销售数量 AS 销售数量, t.退货数量 AS 退货数量 FROM "
@@ -447,8 +455,6 @@ Query query(const Definition& def, const Options& o, const Dialect& dialect)
                                "FROM xf WHERE xf.xiaoshoushuliang <> 0%4 GROUP BY xf.chanpinbianhao) t, spinfo "
                                "WHERE spinfo.bianhao = t.cpbh")
                     .arg(ProductSelect, SaleLine, ReturnLine, within(o));
-        q.params = rangeParams(o);
-        rank = QStringLiteral("实际销售数量");
         break;
     case Id::BusinessSummary:
         q.sql = QStringLiteral(
@@ -474,7 +480,6 @@ Query query(const Definition& def, const Options& o, const Dialect& dialect)
                                    {QStringLiteral("th"), QStringLiteral("退货")},
                                    {QStringLiteral("py"), stockkinds::Gain},
                                    {QStringLiteral("pk"), stockkinds::Loss}});
-        rank = QStringLiteral("客户实际消费");
         break;
     case Id::ProfitByCustomer:
     case Id::ProfitByProduct:
@@ -483,11 +488,11 @@ Query query(const Definition& def, const Options& o, const Dialect& dialect)
     case Id::ProfitByMonth:
         return profit(def.id, o, dialect);
     }
-    if (o.top > 0 && !rank.isEmpty()) {
+    if (o.top > 0 && !def.rankField.isEmpty()) {
         q.ranked = q.sql;
-        q.rankField = rank;
-        q.sql = topWithTies(q.sql, rank, q.params, o.top);
-        q.orderField = rank;
+        q.rankField = def.rankField;
+        q.sql = topWithTies(q.sql, def.rankField, q.params, o.top);
+        q.orderField = def.rankField;
         q.order = Qt::DescendingOrder;
     }
     return q;

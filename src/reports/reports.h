@@ -69,7 +69,8 @@ struct Definition {
     bool keyed = false;    // a drill-down: needs Options::key
     bool yearly = false;   // needs Options::year
     QString topCaption;    // the top-10 button
-    QString chartTitle, chartLabel, chartValue;
+    QString rankField;     // what the top ten ranks by, and what its chart draws
+    QString chartTitle, chartLabel;
     // Return rows: sky blue, these amounts without sign in red.
     QString returnQuantity;
     QStringList returnAmounts;

@@ -1,12 +1,9 @@
 #include "sales/customer_return_window.h"
 
 #include "workbench/app_context.h"
-#include "data/amount_bounds.h"
 #include "data/data_module.h"
 #include "kit/document_cancel.h"
 #include "kit/messages.h"
-#include "kit/number_field.h"
-#include "purchasing/purchasing.h"
 #include "sales/customer_chooser_window.h"
 #include "sales/customer_return.h"
 #include "sales/texts.h"
@@ -50,9 +47,7 @@ CustomerReturnWindow::CustomerReturnWindow(AppContext& ctx, QWidget* parent)
     , customer_(new QLineEdit(this))
     , date_(new QDateEdit(ctx.dm.today(), this))
     , number_(new QLineEdit(this))
-    , barcode_(new QLineEdit(this))
-    , productNoLabel_(new QLabel(NoProductPlaceholder, this))
-    , productText_(new QLabel(NoProductText, this))
+    , form_(this)
     , price_(new QLineEdit(QStringLiteral("0"), this))
     , quantity_(new QLineEdit(QStringLiteral("0"), this))
     , staff_(new QLineEdit(this))
@@ -74,21 +69,7 @@ CustomerReturnWindow::CustomerReturnWindow(AppContext& ctx, QWidget* parent)
     staff_->setReadOnly(true);
     number_->setObjectName(QStringLiteral("number"));
     number_->setReadOnly(true);
-    date_->setObjectName(QStringLiteral("date"));
-    date_->setCalendarPopup(true);
-    date_->setDisplayFormat(QStringLiteral("yyyy年M月d日"));
-    barcode_->setObjectName(QStringLiteral("barcode"));
-    productNoLabel_->setObjectName(QStringLiteral("productNo"));
-    productText_->setObjectName(QStringLiteral("productText"));
-    productText_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    productText_->setWordWrap(true);
-    price_->setObjectName(QStringLiteral("price"));
-    quantity_->setObjectName(QStringLiteral("quantity"));
-    for (QLineEdit* e : {price_, quantity_})
-        kit::numberField(e);
-    for (QWidget* w : {static_cast<QWidget*>(barcode_), static_cast<QWidget*>(date_), static_cast<QWidget*>(price_),
-                       static_cast<QWidget*>(quantity_)})
-        w->installEventFilter(this);
+    form_.prepareEntry(date_, price_, quantity_);
     try {
         number_->setText(proposeReturnNumber(ctx_.dm));
     } catch (const DbError& e) {
@@ -123,16 +104,7 @@ CustomerReturnWindow::CustomerReturnWindow(AppContext& ctx, QWidget* parent)
 
     auto* productBox = new QGroupBox(QStringLiteral("退货产品："), this);
     auto* pg = new QGridLayout(productBox);
-    pg->addWidget(caption(QStringLiteral("条形码："), barcode_, this), 0, 0);
-    pg->addWidget(barcode_, 0, 1);
-    pg->addWidget(findProductButton, 0, 2);
-    pg->addWidget(new QLabel(QStringLiteral("编号："), this), 1, 0);
-    pg->addWidget(productNoLabel_, 1, 1, 1, 2);
-    auto* captions = new QLabel(QStringLiteral("名称：\n型号：\n规格：\n描述："), this);
-    captions->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    pg->addWidget(captions, 2, 0);
-    pg->addWidget(productText_, 2, 1, 1, 2);
-    pg->setRowStretch(2, 1);
+    form_.addProductRows(pg, 0, findProductButton);
 
     auto* amountBox = new QGroupBox(QStringLiteral("退货单价、数量："), this);
     auto* ag = new QGridLayout(amountBox);
@@ -172,14 +144,14 @@ CustomerReturnWindow::CustomerReturnWindow(AppContext& ctx, QWidget* parent)
     layout->addLayout(bottom);
 
     setTabOrder(findCustomerButton, date_);
-    setTabOrder(date_, barcode_);
-    setTabOrder(barcode_, findProductButton);
+    setTabOrder(date_, form_.barcode());
+    setTabOrder(form_.barcode(), findProductButton);
     setTabOrder(findProductButton, price_);
     setTabOrder(price_, quantity_);
     setTabOrder(quantity_, findStaffButton);
     setTabOrder(findStaffButton, ok);
     setTabOrder(ok, cancel);
-    barcode_->setFocus();
+    form_.barcode()->setFocus();
     resize(680, 360);
 }
 
@@ -198,10 +170,8 @@ void CustomerReturnWindow::takeCustomer(const QString& number, const QString& na
 
 Outcome CustomerReturnWindow::takeProduct(const documents::ProductChoice& product, QWidget*)
 {
-    productNo_ = product.number;
-    productNoLabel_->setText(product.number);
-    productText_->setText(product.text());
-    barcode_->setText(product.barcode);
+    form_.showProduct(product.number, product.text());
+    form_.barcode()->setText(product.barcode);
     price_->setFocus();
     price_->selectAll();
     return Outcome::success();
@@ -236,35 +206,21 @@ void CustomerReturnWindow::findStaff()
 
 void CustomerReturnWindow::scanBarcode()
 {
-    try {
-        const auto product = purchasing::stockProductByBarcode(ctx_.dm.db(), barcode_->text());
-        if (!product) {
-            msg::information(this, product.message());
-            barcode_->clear();
-            barcode_->setFocus();
-            return;
-        }
-        productNo_ = product->number;
-        productNoLabel_->setText(product->number);
-        productText_->setText(product->text());
+    // The barcode stays as typed.
+    if (const auto product = form_.scan(ctx_.dm.db())) {
+        form_.showProduct(product->number, product->text());
         price_->setFocus();
         price_->selectAll();
-    } catch (const DbError& e) {
-        msg::error(this, e.message());
     }
 }
 
 bool CustomerReturnWindow::confirm()
 {
-    const CustomerReturn input{customerNo_, customer_->text(), staffNo_, staff_->text(), productNo_,
+    const CustomerReturn input{customerNo_, customer_->text(), staffNo_, staff_->text(), form_.productNo(),
                                date_->date(), price_->text(), quantity_->text()};
     const Result<QString> saved = saveCustomerReturn(ctx_.dm, input);
     if (!saved) {
-        msg::information(this, saved.message());
-        if (saved.message() == ReturnPriceMessage || saved.message() == bounds::AmountOutOfRangeMessage)
-            price_->setFocus();
-        else if (saved.message() == ReturnQuantityMessage || saved.message() == bounds::QuantityOutOfRangeMessage)
-            quantity_->setFocus();
+        form_.refuse(saved.message(), ReturnPriceMessage, ReturnQuantityMessage);
         return false;
     }
     number_->setText(*saved);
@@ -278,7 +234,7 @@ bool CustomerReturnWindow::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (watched == barcode_)
+            if (watched == form_.barcode())
                 scanBarcode();
             else if (watched == quantity_)
                 ok_->setFocus();

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "purchasing/return_form.h"
 #include "workbench/open_documents.h"
 
 #include <QDialog>
 
 struct AppContext;
 class QDateEdit;
-class QLabel;
 class QLineEdit;
 
 // The customer return "客户退货" (kh_tuihuo_frm): one product a customer
@@ -36,7 +36,7 @@ public:
     QString number() const;
     QString customerNo() const { return customerNo_; }
     QString staffNo() const { return staffNo_; }
-    QString productNo() const { return productNo_; }
+    QString productNo() const { return form_.productNo(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -45,13 +45,10 @@ private:
     AppContext& ctx_;
     QString customerNo_;
     QString staffNo_;
-    QString productNo_;
     QLineEdit* customer_;
     QDateEdit* date_;
     QLineEdit* number_;
-    QLineEdit* barcode_;
-    QLabel* productNoLabel_;
-    QLabel* productText_;
+    purchasing::ReturnForm form_;
     QLineEdit* price_;
     QLineEdit* quantity_;
     QLineEdit* staff_;

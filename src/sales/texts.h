@@ -17,8 +17,6 @@ inline const QString ReturnPriceMessage = QStringLiteral("请输入退货的单�
 inline const QString ReturnQuantityMessage = QStringLiteral("请输入退货的数量！");
 inline const QString ReturnDoneMessage = QStringLiteral("退货完成！");
 inline const QString UnknownCustomerMessage = QStringLiteral("没有找到这个客户，请重新选择。");
-inline const QString NoProductPlaceholder = QStringLiteral("产品编号");
-inline const QString NoProductText = QStringLiteral("产品");
 inline const QString ReturnQuantityNote = QStringLiteral("(退货数量请不要输入-（负）号)");
 
 inline const QString NoRightMessage = QStringLiteral("您的权限不够，不能操作此项！");
