@@ -8,6 +8,7 @@
 
 #include "data/data_module.h"
 #include "data/database.h"
+#include "data/schema.h"
 #include "stocktake/stocktake.h"
 
 #include "ratio_reporter.h"
@@ -20,6 +21,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -28,6 +30,7 @@ using namespace benchshops;
 
 constexpr ShopSize BigShop{100000, 2000, 1000000};
 constexpr int Differences = 10000;
+const QString Counter = QStringLiteral("收银员@till1");
 
 QString scratchDir;
 
@@ -54,6 +57,9 @@ struct Shop {
     {
         if (!db.open())
             fail(QStringLiteral("open failed"));
+        // A shop cached by an older build gains the tables as the program
+        // gives them at start.
+        schema::ensure(db);
         dm.setClock([] { return LastDay; });
         QSqlQuery q = db.query(QStringLiteral("SELECT bianhao FROM spinfo WHERE cptype = :k ORDER BY bianhao"),
                                {{"k", stocktake::StockProduct}});
@@ -87,6 +93,24 @@ void run(QSqlQuery& q, std::initializer_list<QVariant> values)
         throw DbError(q.lastError().text(), q.lastQuery());
 }
 
+// Numbers of the documents made here, unique across repetitions.
+int nextNumber()
+{
+    static int n = 0;
+    return ++n;
+}
+
+// Takes a document and its rows out again, so that every iteration and
+// both sides of a ratio meet tables of the same size.
+void drop(Database& db, const QString& number)
+{
+    Transaction tx(db);
+    db.exec(QStringLiteral("DELETE FROM inout WHERE liushuihao = :no"), {{"no", number}});
+    db.exec(QStringLiteral("DELETE FROM pandian_mx WHERE pdbh = :no"), {{"no", number}});
+    db.exec(QStringLiteral("DELETE FROM pandian WHERE pdbh = :no"), {{"no", number}});
+    tx.commit();
+}
+
 int linesOf(Database& db, const QString& number)
 {
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM pandian_mx WHERE pdbh = :no"), {{"no", number}}).toInt();
@@ -98,6 +122,7 @@ void StartAll(benchmark::State& state)
 {
     Shop& s = shop();
     QString number;
+    int lines = 0;
     for (auto _ : state) {
         const Result<QString> r = stocktake::start(s.dm, {});
         if (!r) {
@@ -105,19 +130,22 @@ void StartAll(benchmark::State& state)
             return;
         }
         number = r.value();
+        state.PauseTiming();
+        lines = linesOf(s.db, number);
+        drop(s.db, number);
+        state.ResumeTiming();
     }
     state.SetLabel(number.toStdString());
-    state.counters["lines"] = double(linesOf(s.db, number));
+    state.counters["lines"] = double(lines);
 }
 
 // The header and the one INSERT … SELECT, numbering left out.
 void BareStart(benchmark::State& state)
 {
     Shop& s = shop();
-    int n = 0;
     try {
         for (auto _ : state) {
-            const QString number = QStringLiteral("BARE%1").arg(++n);
+            const QString number = QStringLiteral("BARE%1").arg(nextNumber());
             Transaction tx(s.db);
             s.db.exec(QStringLiteral("INSERT INTO pandian (pdbh, riqi, fanwei, zhuangtai) VALUES (:no, :d, '全部', :s)"),
                       {{"no", number}, {"d", Dialect::date(LastDay)}, {"s", stocktake::OpenStatus}});
@@ -125,6 +153,9 @@ void BareStart(benchmark::State& state)
                                      "SELECT :no, bianhao, kucun, kucun FROM spinfo WHERE cptype = :k"),
                       {{"no", number}, {"k", stocktake::StockProduct}});
             tx.commit();
+            state.PauseTiming();
+            drop(s.db, number);
+            state.ResumeTiming();
         }
     } catch (const DbError& e) {
         state.SkipWithError(e.message().toStdString().c_str());
@@ -152,7 +183,7 @@ void Scan(benchmark::State& state)
     int i = 0;
     for (auto _ : state) {
         const QString& p = s.products[(i++ * 7919) % s.products.size()];
-        const Result<stocktake::Counted> r = stocktake::count(s.db, doc, p, 1);
+        const Result<stocktake::Counted> r = stocktake::count(s.db, doc, p, 1, false, Counter);
         if (!r) {
             state.SkipWithError(r.message().toStdString().c_str());
             return;
@@ -160,7 +191,8 @@ void Scan(benchmark::State& state)
     }
 }
 
-// The same reads and the relative update, prepared, in one transaction.
+// The same reads (document, stock, line, the counter's part) and the
+// relative updates (line, part), prepared, in one transaction.
 void BareScan(benchmark::State& state)
 {
     Shop& s = shop();
@@ -168,8 +200,13 @@ void BareScan(benchmark::State& state)
     try {
         QSqlQuery status = prepared(s.db, QStringLiteral("SELECT zhuangtai FROM pandian WHERE pdbh = ?"));
         QSqlQuery book = prepared(s.db, QStringLiteral("SELECT kucun FROM spinfo WHERE bianhao = ?"));
+        QSqlQuery line = prepared(s.db, QStringLiteral("SELECT shupan FROM pandian_mx WHERE pdbh = ? AND cpbh = ?"));
+        QSqlQuery own = prepared(s.db, QStringLiteral("SELECT shupan FROM pandian_js WHERE pdbh = ? AND cpbh = ? AND jishuren = ?"));
         QSqlQuery upd = prepared(s.db, QStringLiteral("UPDATE pandian_mx SET shupan = COALESCE(shupan, 0) + 1, zhangmian = ? "
                                                       "WHERE pdbh = ? AND cpbh = ?"));
+        QSqlQuery part = prepared(s.db, QStringLiteral("UPDATE pandian_js SET shupan = shupan + 1 WHERE pdbh = ? AND cpbh = ? "
+                                                       "AND jishuren = ?"));
+        QSqlQuery newPart = prepared(s.db, QStringLiteral("INSERT INTO pandian_js (pdbh, cpbh, jishuren, shupan) VALUES (?, ?, ?, 1)"));
         int i = 0;
         for (auto _ : state) {
             const QString& p = s.products[(i++ * 7919) % s.products.size()];
@@ -181,7 +218,16 @@ void BareScan(benchmark::State& state)
             book.next();
             const double k = book.value(0).toDouble();
             book.finish();
+            run(line, {doc, p});
+            line.next();
+            line.finish();
+            run(own, {doc, p, Counter});
+            own.next();
+            own.finish();
             run(upd, {k, doc, p});
+            run(part, {doc, p, Counter});
+            if (part.numRowsAffected() == 0)
+                run(newPart, {doc, p, Counter});
             tx.commit();
         }
     } catch (const DbError& e) {
@@ -209,17 +255,19 @@ QString takeWithDifferences(Shop& s, const QString& number)
 void Post(benchmark::State& state)
 {
     Shop& s = shop();
-    int n = 0;
     try {
         for (auto _ : state) {
             state.PauseTiming();
-            const QString doc = takeWithDifferences(s, QStringLiteral("POST%1").arg(++n));
+            const QString doc = takeWithDifferences(s, QStringLiteral("POST%1").arg(nextNumber()));
             state.ResumeTiming();
             const Result<int> r = stocktake::post(s.dm, doc);
             if (!r || r.value() != Differences) {
                 state.SkipWithError(r ? "wrong count" : r.message().toStdString().c_str());
                 return;
             }
+            state.PauseTiming();
+            drop(s.db, doc);
+            state.ResumeTiming();
         }
     } catch (const DbError& e) {
         state.SkipWithError(e.message().toStdString().c_str());
@@ -231,7 +279,6 @@ void Post(benchmark::State& state)
 void BarePost(benchmark::State& state)
 {
     Shop& s = shop();
-    int n = 0;
     try {
         QSqlQuery read = prepared(s.db, QStringLiteral("SELECT m.cpbh, m.shupan - m.zhangmian, s.AvgPrice FROM pandian_mx m, "
                                                        "spinfo s WHERE m.pdbh = ? AND m.shupan IS NOT NULL AND s.bianhao = m.cpbh "
@@ -243,7 +290,7 @@ void BarePost(benchmark::State& state)
         const QVariant day = Dialect::date(LastDay);
         for (auto _ : state) {
             state.PauseTiming();
-            const QString doc = takeWithDifferences(s, QStringLiteral("BAREPOST%1").arg(++n));
+            const QString doc = takeWithDifferences(s, QStringLiteral("BAREPOST%1").arg(nextNumber()));
             state.ResumeTiming();
             Transaction tx(s.db);
             run(read, {doc});
@@ -258,11 +305,14 @@ void BarePost(benchmark::State& state)
             read.finish();
             for (const Diff& d : diffs) {
                 run(stock, {d.quantity, d.product});
-                run(move, {doc, d.product, day, qlonglong(std::llabs(qlonglong(d.quantity))), d.cost,
+                run(move, {doc, d.product, day, std::fabs(d.quantity), d.cost,
                            d.quantity > 0 ? stocktake::GainKind : stocktake::LossKind});
             }
             run(close, {stocktake::PostedStatus, doc});
             tx.commit();
+            state.PauseTiming();
+            drop(s.db, doc);
+            state.ResumeTiming();
         }
     } catch (const DbError& e) {
         state.SkipWithError(e.message().toStdString().c_str());

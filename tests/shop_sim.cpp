@@ -401,14 +401,19 @@ Applied runStep(DataModule& dm, const Shop& shop, const Step& s, const QDate& da
         double delta = 1; // a scan
         switch (r[4] % 10) {
         case 6:
-        case 7: delta = 1 + (r[5] % 6); break;           // a quantity typed
+        case 7: // a count typed by one of two counters: it replaces that counter's part
+            delta = r[5] % 6;
+            a.counter = r[5] % 4 < 2 ? QStringLiteral("甲@till1") : QStringLiteral("乙@till2");
+            break;
         case 8: delta = -double(1 + (r[5] % 3)); break;  // a correction, maybe below 0
         case 9: delta = 0.5; break;
         default: break;
         }
-        a.addToScope = r[6] % 2 == 0;
+        a.addToScope = a.counter.isEmpty() && r[6] % 2 == 0;
         a.lines << Line{product, delta, Money(), Money()};
-        const Result<stocktake::Counted> res = stocktake::count(db, a.target, product, delta, a.addToScope);
+        const Result<stocktake::Counted> res = a.counter.isEmpty()
+                                                   ? stocktake::count(db, a.target, product, delta, a.addToScope)
+                                                   : stocktake::setCount(db, a.target, product, a.counter, delta);
         a.ok = res.ok();
         a.message = res.message();
         break;

@@ -116,6 +116,7 @@ struct Applied {
     bool income = true;
     QString account, account2;
     bool addToScope = false; // stock-take count: a product outside the scope joins it
+    QString counter;         // stock-take count typed by this counter: the line's quantity replaces its part
 };
 
 Applied run(DataModule& dm, const Shop& shop, const Step& step, const QDate& day);

@@ -16,7 +16,7 @@ namespace {
 
 // The layout as an older release created it: no repair or counter-sale
 // columns in xf, no stock levels or cost in spinfo, a fixed-point discount,
-// several tables missing and no indexes.
+// whole movement quantities, several tables missing and no indexes.
 void createOlderLayout(Database& db)
 {
     const QMap<QString, QStringList> dropped{
@@ -33,6 +33,9 @@ void createOlderLayout(Database& db)
             continue;
         const QStringList gone = dropped.value(t.name);
         std::erase_if(t.columns, [&](const schema::Column& c) { return gone.contains(c.name); });
+        for (schema::Column& c : t.columns)
+            if (t.name == QLatin1String("inout") && c.name == QLatin1String("shuliang"))
+                c.type = Dialect::ColumnType::Integer; // whole movement quantities only
         t.indexes.clear();
         for (const QString& sql : schema::createStatements(t, db.dialect()))
             db.exec(sql);
@@ -149,6 +152,11 @@ void MaintenanceTest::upgradeBringsAnOlderLayoutUpToDate()
     QCOMPARE(rowsOf(*db_, QStringLiteral("SELECT bianhao, AvgPrice, bottom2, top2, COALESCE(Discount, -1) FROM spinfo ORDER BY bianhao")),
              QStringList({"CP000001|50000|0|1000000|0.5", "CP000002|70000|0|1000000|-1", "CP000003|0|0|1000000|-1"}));
     QCOMPARE(testdb::count(*db_, QStringLiteral("xf"), QStringLiteral("weixiufei = 0")), 2);
+    // Movement quantities take parts of a piece now; the old rows are kept.
+    db_->exec(QStringLiteral("INSERT INTO inout (liushuihao, cpbh, riqi, shuliang, jtjg, leibei) VALUES "
+                             "('PD060103000001', 'CP000001', '2006-01-03', 0.5, 50000, '盘亏')"));
+    QCOMPARE(rowsOf(*db_, QStringLiteral("SELECT cpbh, shuliang FROM inout ORDER BY liushuihao")),
+             QStringList({"CP000002|2", "CP000001|0.5"}));
     // New rows take the defaults of the current layout.
     db_->exec(QStringLiteral("INSERT INTO xf (luishuihao) VALUES ('SF060103000001')"));
     QCOMPARE(db_->scalar(QStringLiteral("SELECT posDiscount FROM xf WHERE luishuihao = 'SF060103000001'")).toDouble(), 0.0);

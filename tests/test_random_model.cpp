@@ -33,6 +33,7 @@ struct Doc {
 struct Take {
     QSet<QString> scope;
     QHash<QString, double> counted;
+    QHash<QString, QHash<QString, double>> parts; // product → counter → its typed part
     QHash<QString, double> expected;
     bool posted = false;
     QHash<QString, double> booked; // what posting added to each product
@@ -174,14 +175,21 @@ public:
             Take& t = takes[a.target];
             const Line& l = a.lines[0];
             t.scope.insert(l.product);
-            t.counted[l.product] += l.quantity;
+            if (a.counter.isEmpty()) {
+                t.counted[l.product] += l.quantity;
+            } else {
+                double& part = t.parts[l.product][a.counter];
+                t.counted[l.product] += l.quantity - part;
+                part = l.quantity;
+            }
             t.expected[l.product] = stock.value(l.product);
             break;
         }
         case Kind::PostStocktake: {
             Take& t = takes[a.target];
             for (auto it = t.counted.constBegin(); it != t.counted.constEnd(); ++it) {
-                const double d = std::round(it.value() - t.expected.value(it.key()));
+                // Booked to a millionth of a piece, parts of a piece included.
+                const double d = std::round((it.value() - t.expected.value(it.key())) * 1e6) / 1e6;
                 if (d != 0) {
                     stock[it.key()] += d;
                     t.booked[it.key()] = d;
@@ -335,7 +343,8 @@ private:
                 return QStringLiteral("stock-take posted");
             if (!t.scope.contains(l.product) && !a.addToScope)
                 return QStringLiteral("outside the scope");
-            if (t.counted.value(l.product) + l.quantity < 0)
+            const double part = a.counter.isEmpty() ? 0 : t.parts.value(l.product).value(a.counter);
+            if (t.counted.value(l.product) + l.quantity - part < 0)
                 return QStringLiteral("count below 0");
             break;
         }
@@ -345,11 +354,6 @@ private:
             const Take& t = takes[a.target];
             if (t.counted.isEmpty())
                 return QStringLiteral("nothing counted");
-            for (auto it = t.counted.constBegin(); it != t.counted.constEnd(); ++it) {
-                const double d = it.value() - t.expected.value(it.key());
-                if (qAbs(d - std::round(d)) > 1e-9)
-                    return QStringLiteral("difference not whole");
-            }
             break;
         }
         case Kind::DeleteStocktake:

@@ -31,10 +31,12 @@ private slots:
     void movementInTheSameInstantFollowsTheLock_data();
     void movementInTheSameInstantFollowsTheLock();
     void twoTillsCountingOneProductAddUp();
+    void typedCountReplacesTheCountersOwnPart();
     void postingBooksEachDifferenceOnce();
     void postingRefusals_data();
     void postingRefusals();
     void failureDuringPostingLeavesNothing();
+    void partsOfAPieceAreBooked();
     void deletingAPostedStocktakeTakesBackItsRows();
     void reportsSeeTheMovements();
     void olderDatabaseGainsTablesAndRights();
@@ -109,10 +111,11 @@ void StocktakeTest::startRecordsTheScope_data()
     QTest::addColumn<int>("scope");
     QTest::addColumn<QString>("category");
     QTest::addColumn<QStringList>("products");
-    QTest::newRow("all stock products") << int(Scope::All) << QString() << QStringList{"P1", "P2", "P3"};
-    QTest::newRow("category with its subcategory") << int(Scope::Category) << "A" << QStringList{"P1", "P2"};
-    QTest::newRow("subcategory only") << int(Scope::Category) << "A1" << QStringList{"P2"};
-    QTest::newRow("only what is scanned") << int(Scope::Scanned) << QString() << QStringList{};
+    QTest::addColumn<QString>("shown"); // the scope as the list and the print show it
+    QTest::newRow("all stock products") << int(Scope::All) << QString() << QStringList{"P1", "P2", "P3"} << "全部库存产品";
+    QTest::newRow("category with its subcategory") << int(Scope::Category) << "A" << QStringList{"P1", "P2"} << "类别：笔";
+    QTest::newRow("subcategory only") << int(Scope::Category) << "A1" << QStringList{"P2"} << "类别：钢笔";
+    QTest::newRow("only what is scanned") << int(Scope::Scanned) << QString() << QStringList{} << "扫描的产品";
 }
 
 void StocktakeTest::startRecordsTheScope()
@@ -120,6 +123,7 @@ void StocktakeTest::startRecordsTheScope()
     QFETCH(int, scope);
     QFETCH(QString, category);
     QFETCH(QStringList, products);
+    QFETCH(QString, shown);
     const Result<QString> r = start(*dm_, {Scope(scope), category, {}});
     QVERIFY2(r.ok(), qPrintable(r.message()));
     QVERIFY(QRegularExpression(QStringLiteral("^PD261214\\d{6}$")).match(r.value()).hasMatch());
@@ -134,6 +138,11 @@ void StocktakeTest::startRecordsTheScope()
     QVERIFY(d.ok());
     QCOMPARE(d->status, OpenStatus);
     QCOMPARE(int(d->scope), scope);
+    QCOMPARE(scopeDescription(*db_, *d), shown);
+    const ListQuery list = documentList();
+    QSqlQuery l = db_->query(list.sql, list.params);
+    QVERIFY(l.next());
+    QCOMPARE(l.value(QStringLiteral("范围")).toString(), shown);
 
     // A category that is not there is refused and draws no number.
     const QString before = db_->scalar(QStringLiteral("SELECT MAX(last_value) FROM numbering_state")).toString();
@@ -312,6 +321,51 @@ void StocktakeTest::twoTillsCountingOneProductAddUp()
     QCOMPARE(*lineOf(doc, QStringLiteral("P1")).counted, 2.0 * Scans);
 }
 
+void StocktakeTest::typedCountReplacesTheCountersOwnPart()
+{
+    // Two counters on one product: a typed count replaces the typist's own
+    // part only; the other's part stays added.
+    const QString doc = startAll();
+    const QString a = counterName(QStringLiteral("张三")), b = counterName(QStringLiteral("李四"));
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(count(*db_, doc, QStringLiteral("P1"), 1, false, a).ok()); // three scans
+    QCOMPARE(setCount(*db_, doc, QStringLiteral("P1"), b, 4)->counted, 7.0);
+    const Result<Counted> typed = setCount(*db_, doc, QStringLiteral("P1"), a, 5);
+    QVERIFY(typed.ok());
+    QCOMPARE(typed->counted, 9.0);
+    QCOMPARE(typed->own, 5.0);
+    // Typed again after a crash (a new window knows nothing): still 5 + 4.
+    QCOMPARE(setCount(*db_, doc, QStringLiteral("P1"), a, 5)->counted, 9.0);
+    // 0 is a count: this counter found none.
+    QCOMPARE(setCount(*db_, doc, QStringLiteral("P1"), a, 0)->counted, 4.0);
+    // A product with no count yet becomes counted, also with 0.
+    QCOMPARE(setCount(*db_, doc, QStringLiteral("P2"), b, 0)->counted, 0.0);
+    QVERIFY(lineOf(doc, QStringLiteral("P2")).counted);
+    // A scan without a counter (an older till) adds to the total only.
+    QCOMPARE(count(*db_, doc, QStringLiteral("P1"), 1)->counted, 5.0);
+    QCOMPARE(setCount(*db_, doc, QStringLiteral("P1"), b, 1)->counted, 2.0);
+
+    // Refused, nothing changed.
+    const auto parts = [&] {
+        return db_->scalar(QStringLiteral("SELECT SUM(shupan) FROM pandian_js")).toDouble() * 1000
+               + db_->scalar(QStringLiteral("SELECT SUM(shupan) FROM pandian_mx")).toDouble();
+    };
+    const double before = parts();
+    QCOMPARE(setCount(*db_, doc, QStringLiteral("P1"), a, -2).message(), QuantityMessage);
+    QCOMPARE(setCount(*db_, doc, QStringLiteral("P1"), a, qQNaN()).message(), QuantityMessage);
+    QCOMPARE(setCount(*db_, doc, QStringLiteral("P9"), a, 1).message(), NotStockProductMessage);
+    const QString scanned = start(*dm_, {Scope::Scanned, {}, {}}).value();
+    QCOMPARE(setCount(*db_, scanned, QStringLiteral("P1"), a, 1).message(), OutOfScopeMessage);
+    QCOMPARE(parts(), before);
+    for (const QString& text : {"3a", "-2", "", "1,5", "３"})
+        QVERIFY2(!parseQuantity(text), qPrintable(text));
+
+    QVERIFY(post(*dm_, doc).ok());
+    QCOMPARE(setCount(*db_, doc, QStringLiteral("P1"), a, 3).message(), AlreadyPostedMessage);
+    QVERIFY(remove(*db_, doc).ok());
+    QCOMPARE(testdb::count(*db_, QStringLiteral("pandian_js"), QStringLiteral("pdbh = :d"), {{"d", doc}}), 0);
+}
+
 void StocktakeTest::postingBooksEachDifferenceOnce()
 {
     const QString doc = startAll();
@@ -352,7 +406,6 @@ void StocktakeTest::postingRefusals_data()
     QTest::addColumn<QString>("counted");  // product=quantity, ...
     QTest::addColumn<QString>("message");
     QTest::newRow("nothing counted") << "" << NothingCountedMessage;
-    QTest::newRow("difference of half a piece") << "P1=12,P2=4.5" << fractionalDifferenceMessage(QStringLiteral("P2"));
     QTest::newRow("unknown stock-take") << "-" << UnknownDocumentMessage;
 }
 
@@ -396,6 +449,43 @@ void StocktakeTest::failureDuringPostingLeavesNothing()
     QCOMPARE(document(*db_, doc)->status, OpenStatus);
     db_->exec(QStringLiteral("DROP TRIGGER refuse_p3") + (pg ? QStringLiteral(" ON inout") : QString()));
     QCOMPARE(post(*dm_, doc).value(), 3);
+}
+
+void StocktakeTest::partsOfAPieceAreBooked()
+{
+    // A sales line may sell half a piece, so the book stock and the shelf
+    // may hold parts of a piece: such a difference is booked like any other.
+    db_->exec(QStringLiteral("UPDATE spinfo SET kucun = 7.5 WHERE bianhao = 'P1'"));
+    // Three sales of 0.1, 0.2 and 0.3 leave a double's noise beside 4.4.
+    db_->exec(QStringLiteral("UPDATE spinfo SET kucun = kucun - 0.1 - 0.2 - 0.3 WHERE bianhao = 'P2'"));
+    const QString doc = startAll();
+    QVERIFY(count(*db_, doc, QStringLiteral("P1"), 7).ok());   // half a piece missing
+    QVERIFY(count(*db_, doc, QStringLiteral("P2"), 4.4).ok()); // nothing missing
+    QVERIFY(count(*db_, doc, QStringLiteral("P3"), 7.25).ok()); // a quarter more
+    const auto postAll = [&] { return post(*dm_, doc); };
+    if (db_->engine() == ConnectionSettings::Engine::Postgres) {
+        // An older database keeps whole numbers there until it is upgraded:
+        // refused rather than rounded.
+        db_->exec(QStringLiteral("ALTER TABLE inout ALTER COLUMN shuliang TYPE INTEGER"));
+        QCOMPARE(postAll().message(), fractionalDifferenceMessage(QStringLiteral("P1")));
+        QCOMPARE(stockOf(QStringLiteral("P1")), 7.5);
+        QCOMPARE(testdb::count(*db_, QStringLiteral("inout")), 0);
+        QVERIFY(maintenance::upgradeDatabase(*db_).ok());
+    }
+    const Result<int> r = postAll();
+    QVERIFY2(r.ok(), qPrintable(r.message()));
+    QCOMPARE(r.value(), 2);
+    QCOMPARE(stockOf(QStringLiteral("P1")), 7.0);
+    QCOMPARE(stockOf(QStringLiteral("P3")), 7.25);
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT shuliang FROM inout WHERE cpbh = 'P1' AND leibei = :k"), {{"k", LossKind}}).toDouble(), 0.5);
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT shuliang FROM inout WHERE cpbh = 'P3' AND leibei = :k"), {{"k", GainKind}}).toDouble(), 0.25);
+    const purchasing::ListQuery m = purchasing::movementsSince(QStringLiteral("P1"), QDate(2026, 1, 1));
+    QSqlQuery mv = db_->query(m.sql, m.params);
+    QVERIFY(mv.next());
+    QCOMPARE(mv.value(QStringLiteral("Num")).toDouble(), -0.5);
+    QVERIFY(remove(*db_, doc).ok());
+    QCOMPARE(stockOf(QStringLiteral("P1")), 7.5);
+    QCOMPARE(stockOf(QStringLiteral("P3")), 7.0);
 }
 
 void StocktakeTest::deletingAPostedStocktakeTakesBackItsRows()
@@ -463,12 +553,14 @@ void StocktakeTest::reportsSeeTheMovements()
 void StocktakeTest::olderDatabaseGainsTablesAndRights()
 {
     // A database of before the stock-takes: no tables, no rights items.
+    db_->exec(QStringLiteral("DROP TABLE pandian_js"));
     db_->exec(QStringLiteral("DROP TABLE pandian_mx"));
     db_->exec(QStringLiteral("DROP TABLE pandian"));
     db_->exec(QStringLiteral("DELETE FROM Promise WHERE ID IN (67, 68)"));
     QVERIFY(!schema::ensure(*db_)); // the start-up path
     QVERIFY(db_->hasTable(QStringLiteral("pandian")));
     QVERIFY(db_->hasTable(QStringLiteral("pandian_mx")));
+    QVERIFY(db_->hasTable(QStringLiteral("pandian_js")));
     QVERIFY(permissions::ensurePermissionTables(*db_).ok());
     QCOMPARE(testdb::count(*db_, QStringLiteral("Promise"), QStringLiteral("ID IN (67, 68) AND ParentID = 38")), 2);
     db_->exec(QStringLiteral("DROP TABLE pandian_mx"));

@@ -1,9 +1,10 @@
 // The stock-take windows as the owner uses them: scanning with the quantity
-// key, a product outside the scope, posting with and without the right, the
-// list with its deletion, printing.
+// key, counts typed into the grid, a product outside the scope, posting with
+// and without the right, the list with its deletion, printing.
 #include "app/commands.h"
 #include "data/data_module.h"
 #include "kit/grid.h"
+#include "kit/report_printer.h"
 #include "stocktake/stocktake.h"
 #include "stocktake/stocktake_windows.h"
 #include "support/dialogs.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintPreviewDialog>
+#include <QProcess>
 #include <QToolBar>
 #include <QtTest>
 
@@ -42,11 +44,13 @@ private slots:
     void cleanup();
 
     void scanningAndTheQuantityKey();
+    void typingIntoTheGrid();
     void productOutsideTheScopeIsAsked_data();
     void productOutsideTheScopeIsAsked();
     void postingNeedsItsRight();
     void listDeletesAndReverses();
     void printing();
+    void differenceSheetPrintsItsOwnLayout();
     void commandOpensTheList();
 
 private:
@@ -175,6 +179,80 @@ void StocktakeWindowsTest::scanningAndTheQuantityKey()
              11.0);
 }
 
+void StocktakeWindowsTest::typingIntoTheGrid()
+{
+    const QString doc = startAll();
+    CountWindow w(*ctx_, doc);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const int column = w.model().columnOf(QStringLiteral("本人盘点"));
+    QVERIFY(column >= 0);
+    const auto counted = [&] {
+        return db_->scalar(QStringLiteral("SELECT shupan FROM pandian_mx WHERE pdbh = :d AND cpbh = 'P1'"), {{"d", doc}});
+    };
+    // Types into P1's cell as the owner does: the cell is chosen, the first
+    // key opens its field, Enter stores. Returns the field's text before Enter.
+    const auto type = [&](const QString& text) {
+        // The last entry's re-read and its closed field go first.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const int row = rowOf(w.model(), QStringLiteral("编号"), QStringLiteral("P1"));
+        w.grid().setFocus();
+        w.grid().setCurrentIndex(w.grid().model()->index(row, column));
+        if (text.isEmpty())
+            QTest::keyClick(&w.grid(), Qt::Key_F2);
+        else
+            QTest::keyClick(&w.grid(), text.at(0).toLatin1());
+        auto* editor = w.grid().findChild<QLineEdit*>(QStringLiteral("countEditor"));
+        if (!editor)
+            return QStringLiteral("(no field)");
+        if (text.isEmpty())
+            editor->clear();
+        else
+            QTest::keyClicks(editor, text.mid(1));
+        const QString shown = editor->text();
+        QTest::keyClick(editor, Qt::Key_Return);
+        return shown;
+    };
+
+    QCOMPARE(type(QStringLiteral("7")), QStringLiteral("7"));
+    QTRY_COMPARE(counted().toDouble(), 7.0); // stored as Enter commits the field
+    // Another till counts 3 of the same product; typing 5 replaces only this
+    // counter's 7.
+    QVERIFY(count(*db_, doc, QStringLiteral("P1"), 3, false, QStringLiteral("李四@till2")).ok());
+    QCOMPARE(type(QStringLiteral("5")), QStringLiteral("5")); // the key replaces the 7 shown
+    QTRY_COMPARE(counted().toDouble(), 8.0);
+    QTRY_COMPARE(w.model().value(rowOf(w.model(), QStringLiteral("编号"), QStringLiteral("P1")), QStringLiteral("实盘数量")).toDouble(), 8.0);
+    QCOMPARE(w.model().value(rowOf(w.model(), QStringLiteral("编号"), QStringLiteral("P1")), QStringLiteral("本人盘点")).toDouble(), 5.0);
+    QVERIFY2(w.lastLabel()->text().contains(QStringLiteral("本人 5")), qPrintable(w.lastLabel()->text()));
+
+    // A wrong key stays in the field as typed and the whole text is refused.
+    for (const QString& bad : {QStringLiteral("3a"), QStringLiteral("-2"), QStringLiteral("1,5"), QString()}) {
+        const int shown = int(messages_->shown.size());
+        if (!bad.isEmpty())
+            QCOMPARE(type(bad), bad);
+        else
+            type(bad);
+        QTRY_COMPARE(int(messages_->shown.size()), shown + 1);
+        QCOMPARE(messages_->lastText(), QuantityMessage);
+        QCOMPARE(counted().toDouble(), 8.0);
+    }
+    // Half a piece is a count, as a sale of half a piece is.
+    type(QStringLiteral("4.5"));
+    QTRY_COMPARE(counted().toDouble(), 7.5);
+
+    // Posted: the cell takes nothing.
+    QVERIFY(post(*dm_, doc).ok());
+    CountWindow closed(*ctx_, doc);
+    closed.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&closed));
+    const QModelIndex cell = closed.grid().model()->index(0, column);
+    QVERIFY(!(cell.flags() & Qt::ItemIsEditable));
+    closed.grid().setCurrentIndex(cell);
+    QTest::keyClick(&closed.grid(), '4');
+    QVERIFY(!closed.grid().findChild<QLineEdit*>(QStringLiteral("countEditor")));
+}
+
 void StocktakeWindowsTest::productOutsideTheScopeIsAsked_data()
 {
     QTest::addColumn<bool>("answer");
@@ -253,6 +331,46 @@ void StocktakeWindowsTest::printing()
     }});
     tool(w, QStringLiteral("打印"))->trigger();
     QCOMPARE(script.pending(), 0);
+}
+
+void StocktakeWindowsTest::differenceSheetPrintsItsOwnLayout()
+{
+    const QString doc = startAll();
+    QVERIFY(count(*db_, doc, QStringLiteral("P1"), 12).ok()); // +2
+    QVERIFY(count(*db_, doc, QStringLiteral("P2"), 3).ok());  // −1
+    CountWindow w(*ctx_, doc);
+    const QString rm = dir_->filePath(QStringLiteral("rm"));
+    QVERIFY(QDir().mkpath(rm));
+    const auto printed = [&] {
+        const QString pdf = dir_->filePath(QStringLiteral("sheet.pdf"));
+        const Outcome o = kit::writeReportPdf(w.report(), rm, pdf);
+        if (!o)
+            return o.message();
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf,
+                                              QStringLiteral("-")});
+        p.waitForFinished(60000);
+        // Blanks do not count: the extraction adds its own between cells.
+        return QString::fromUtf8(p.readAllStandardOutput()).remove(QRegularExpression(QStringLiteral("\\s+")));
+    };
+    const QString text = printed();
+    for (const QString& wanted : {QStringLiteral("盘点差异表"), QStringLiteral("小店"), QString(QStringLiteral("盘点单号：") + doc),
+                                  QStringLiteral("盘点范围：全部库存产品"), QStringLiteral("盘点日期：2026-12-14"),
+                                  QStringLiteral("状态：盘点中"), QStringLiteral("盘盈合计：2件"), QStringLiteral("盘亏合计：1件"),
+                                  QStringLiteral("已盘：2/2项"), QStringLiteral("账面数量"), QStringLiteral("实盘数量"),
+                                  QStringLiteral("差异数量"), QStringLiteral("差异金额"), QStringLiteral("品P1"),
+                                  QStringLiteral("打印日期：")})
+        QVERIFY2(text.contains(wanted), qPrintable(wanted + QStringLiteral(" not in ") + text));
+    // Its own columns, not every column of the window.
+    QVERIFY2(!text.contains(QStringLiteral("开始时库存")) && !text.contains(QStringLiteral("本人盘点")), qPrintable(text));
+
+    // A layout the shop keeps in rm/ comes before the built-in one.
+    QFile own(QDir(rm).filePath(QStringLiteral("pandian.json")));
+    QVERIFY(own.open(QIODevice::WriteOnly));
+    own.write(R"({"columns": [{"field": "编号"}, {"field": "开始库存"}]})");
+    own.close();
+    const QString mine = printed();
+    QVERIFY2(mine.contains(QStringLiteral("开始时库存")) && !mine.contains(QStringLiteral("差异金额")), qPrintable(mine));
 }
 
 void StocktakeWindowsTest::commandOpensTheList()

@@ -81,8 +81,10 @@ std::vector<Table> buildTables()
                  {counter("ID"), code("编号"), text("姓名"), text("姓名拼音间码"), text("性别"), text("身份证号码"),
                   text("联系电话"), text("手机号码"), text("其他联系方式"), text("备注")},
                  {idx("zyinfo", {"编号"}, true), idx("zyinfo", {"姓名"})}});
+    // shuliang holds whole purchases and returns, and a stock-take's
+    // difference, which may be a part of a piece as the sales are.
     t.push_back({QStringLiteral("inout"),
-                 {counter("ID"), code("liushuihao"), code("cpbh"), date("riqi"), integer("shuliang"), money("jtjg"),
+                 {counter("ID"), code("liushuihao"), code("cpbh"), date("riqi"), dbl("shuliang"), money("jtjg"),
                   text("leibei"), code("ghsbh"), code("jbrbh"), text("beizhu"), date("OverDueDate")},
                  {idx("inout", {"liushuihao"}), idx("inout", {"cpbh", "riqi"}), idx("inout", {"riqi"}),
                   // Covers the purchase summaries: read in product order without the table.
@@ -146,6 +148,11 @@ std::vector<Table> buildTables()
     t.push_back({QStringLiteral("pandian_mx"),
                  {code("pdbh"), code("cpbh"), dbl("qichu", "0"), dbl("shupan"), dbl("zhangmian", "0")},
                  {idx("pandian_mx", {"pdbh", "cpbh"}, true), idx("pandian_mx", {"cpbh"})}});
+    // Each counter's own part of a count (a login on one computer), so that
+    // a count typed again replaces that counter's part, also after a crash.
+    t.push_back({QStringLiteral("pandian_js"),
+                 {code("pdbh"), code("cpbh"), text("jishuren", 100), dbl("shupan", "0")},
+                 {idx("pandian_js", {"pdbh", "cpbh", "jishuren"}, true)}});
     t.push_back({QStringLiteral("temp_baobiao"),
                  {code("cpbh"), dbl("gssj"), dbl("gsjh"), dbl("gsth"), dbl("khsx"), dbl("khxf"), dbl("khth")},
                  {}});
@@ -249,7 +256,7 @@ bool ensure(Database& db)
     // Tables added after the first layout: a database of an older version
     // gains them at start, so their windows work before an upgrade is run.
     std::vector<const Table*> later{&numberingTable(), &labelLayoutTable(), &labelPrintTable()};
-    for (const char* name : {"pandian", "pandian_mx"})
+    for (const char* name : {"pandian", "pandian_mx", "pandian_js"})
         later.push_back(find(QString::fromLatin1(name)));
     std::vector<const Table*> missing;
     for (const Table* t : later)

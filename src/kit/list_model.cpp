@@ -1069,7 +1069,21 @@ QVariant ListModel::headerData(int section, Qt::Orientation orientation, int rol
 
 Qt::ItemFlags ListModel::flags(const QModelIndex& index) const
 {
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    const Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    return editable_.contains(index.column()) ? f | Qt::ItemIsEditable : f;
+}
+
+void ListModel::setEditableField(const QString& field, bool editable)
+{
+    const int c = columnOf(field);
+    if (c < 0)
+        return;
+    if (editable)
+        editable_.insert(c);
+    else
+        editable_.remove(c);
 }
 
 // ---- streaming ------------------------------------------------------------------

@@ -135,6 +135,9 @@ public:
     // Rows are then ordered by the clicked column and this one alone instead
     // of by every column, which lets the engine use its index on long lists.
     void setKeyField(const QString& field);
+    // A column whose cells the grid lets the user type into; the window's
+    // own delegate takes what is typed (the list itself stays read-only).
+    void setEditableField(const QString& field, bool editable);
     // For statements the engine reads whole before it can give the first
     // page in order (grouped statements): the footers are then read with
     // the first page, in one statement, instead of by a statement of their
@@ -259,6 +262,7 @@ private:
 
     int sortColumn_ = -1;
     int keyColumn_ = -1;
+    QSet<int> editable_;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     bool hideSortDuplicates_ = false;
     bool footersWithFirstPage_ = false;

@@ -4,6 +4,7 @@
 #include "data/outcome.h"
 #include "kit/table_source.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -25,6 +26,9 @@ struct Report {
     QString title;            // e.g. "产品资料"
     QList<ReportText> texts;  // in the order the default layout shows them
     const TableSource* source = nullptr;
+    // The layout used while rm/<name>.json is absent, written as such a
+    // file is (kit/report_layout.h); empty: the plain default.
+    QByteArray layout = {};
 };
 
 inline const QString NoPrintRightMessage = QStringLiteral("您的权限不够，不能操作此项！");

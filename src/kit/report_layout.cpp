@@ -50,14 +50,15 @@ QString reportLayoutPath(const QString& rmDir, const QString& name)
     return QDir(rmDir).filePath(name + QStringLiteral(".json"));
 }
 
-Result<ReportLayout> loadReportLayout(const QString& rmDir, const QString& name)
+Result<ReportLayout> loadReportLayout(const QString& rmDir, const QString& name, const QByteArray& builtIn)
 {
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
         || name.startsWith(QLatin1Char('.')))
         return Result<ReportLayout>::failure(QStringLiteral("报表名称 \"%1\" 无效。").arg(name));
     const QString path = reportLayoutPath(rmDir, name);
     if (!QFileInfo::exists(path))
-        return ReportLayout();
+        return builtIn.isEmpty() ? Result<ReportLayout>(ReportLayout())
+                                 : parseReportLayout(builtIn, QStringLiteral("%1（内置）").arg(name));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return Result<ReportLayout>::failure(faultIn(path, file.errorString()));

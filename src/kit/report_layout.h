@@ -63,9 +63,10 @@ struct ReportLayout {
 };
 
 QString reportLayoutPath(const QString& rmDir, const QString& name);
-// The layout in rm/<name>.json, or the default when there is none; a file
-// that cannot be read or understood is refused with the reason.
-Result<ReportLayout> loadReportLayout(const QString& rmDir, const QString& name);
+// The layout in rm/<name>.json, or without that file the report's own
+// (builtIn, when given) or else the default; a layout that cannot be read or
+// understood is refused with the reason.
+Result<ReportLayout> loadReportLayout(const QString& rmDir, const QString& name, const QByteArray& builtIn = {});
 Result<ReportLayout> parseReportLayout(const QByteArray& json, const QString& origin);
 
 // A column as printed: where its values sit in a row, its column (title as

@@ -443,7 +443,7 @@ struct Prepared {
 
 Result<Prepared> prepare(const Report& report, const QString& rmDir)
 {
-    const Result<ReportLayout> layout = loadReportLayout(rmDir, report.name);
+    const Result<ReportLayout> layout = loadReportLayout(rmDir, report.name, report.layout);
     if (!layout)
         return Result<Prepared>::failure(layout.message());
     const auto columns = columnsOf(report, *layout);

@@ -72,26 +72,29 @@ public:
             run(QStringLiteral("UPDATE spinfo SET top2 = 1000000 WHERE top2 IS NULL"));
     }
 
-    // The discount columns were once fixed-point; they are doubles with
-    // default 0 now.
-    void reconcileDiscountColumns()
+    // Columns that once had another type: the discounts were fixed-point
+    // (now doubles with default 0), inout.shuliang an integer (a stock-take
+    // books parts of a piece, as the sales do).
+    void reconcileColumnTypes()
     {
         const struct {
             const char* table;
             const char* column;
-        } wanted[] = {{"spinfo", "Discount"}, {"spinfo", "PosDiscount"}, {"xf", "posDiscount"}};
+            bool zeroDefault;
+        } wanted[] = {{"spinfo", "Discount", true}, {"spinfo", "PosDiscount", true}, {"xf", "posDiscount", true},
+                      {"inout", "shuliang", false}};
         for (const auto& w : wanted) {
             const QString table = QString::fromLatin1(w.table), column = QString::fromLatin1(w.column);
             if (!db_.hasColumn(table, column))
                 continue;
             if (db_.engine() == Database::Engine::Postgres)
-                reconcilePostgres(table, column);
-            else if (sqliteColumnDiffers(table, column))
+                reconcilePostgres(table, column, w.zeroDefault);
+            else if (sqliteColumnDiffers(table, column, w.zeroDefault))
                 rebuildSqliteTable(*schema::find(table));
         }
     }
 
-    void reconcilePostgres(const QString& table, const QString& column)
+    void reconcilePostgres(const QString& table, const QString& column, bool zeroDefault)
     {
         QSqlQuery q = db_.query(QStringLiteral("SELECT data_type, COALESCE(column_default, '') FROM information_schema.columns "
                                                "WHERE table_schema = current_schema() AND table_name = :t AND column_name = :c"),
@@ -100,8 +103,9 @@ public:
             return;
         const bool typeOk = q.value(0).toString() == QLatin1String("double precision");
         const QString def = q.value(1).toString();
-        const bool defaultOk = def == QLatin1String("0") || def.startsWith(QLatin1String("0::")) ||
+        const bool defaultOk = !zeroDefault || def == QLatin1String("0") || def.startsWith(QLatin1String("0::")) ||
                                def.startsWith(QLatin1String("'0'::"));
+        q.finish();
         if (typeOk && defaultOk)
             return;
         Transaction tx(db_);
@@ -112,13 +116,14 @@ public:
         tx.commit();
     }
 
-    bool sqliteColumnDiffers(const QString& table, const QString& column)
+    bool sqliteColumnDiffers(const QString& table, const QString& column, bool zeroDefault)
     {
         QSqlQuery q = db_.query(QStringLiteral("SELECT type, dflt_value FROM pragma_table_info(:t) WHERE lower(name) = lower(:c)"),
                                 {{"t", table}, {"c", column}});
         if (!q.next())
             return false;
-        return q.value(0).toString().toUpper() != QLatin1String("REAL") || q.value(1).toString() != QLatin1String("0");
+        return q.value(0).toString().toUpper() != QLatin1String("REAL")
+               || (zeroDefault && q.value(1).toString() != QLatin1String("0"));
     }
 
     // SQLite changes a column's type or default only by building the table
@@ -190,7 +195,7 @@ Outcome upgradeUnlogged(Database& db, const UpgradeLog& shown)
             u.createMissingTable(*t);
             u.addMissingColumns(*t);
         }
-        u.reconcileDiscountColumns();
+        u.reconcileColumnTypes();
         // Duplicate account rows are merged before their unique index goes on.
         accounts::makeAccountsUnique(db);
         schema::ensureIdentity(db);

@@ -49,7 +49,8 @@ ShelfLifeWindow::ShelfLifeWindow(AppContext& ctx, QWidget* parent)
                                   this))
     , movements_(new kit::ListModel(ctx.dm.db(),
                                     {{QStringLiteral("mingcheng"), QStringLiteral("产品")},
-                                     {QStringLiteral("Num"), QStringLiteral("进退货数量"), Kind::Integer},
+                                     // A stock-take's row may be a part of a piece.
+                                     {QStringLiteral("Num"), QStringLiteral("进退货数量"), Kind::Number},
                                      {QStringLiteral("riqi"), QStringLiteral("进货日期"), Kind::Date},
                                      {QStringLiteral("OverDueDate"), QStringLiteral("到期日期"), Kind::Date}},
                                     this))

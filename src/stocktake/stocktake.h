@@ -71,13 +71,23 @@ Result<Product> find(Database& db, const QString& documentNo, const QString& cod
 struct Counted {
     double counted = 0;    // the product's count after this entry
     double expected = 0;   // its book stock read with this entry
+    double own = 0;        // the counter's own part of the count
 };
-// Adds delta to the product's count (a scan adds 1; a window that sets a
-// count sends the change against what it entered itself). A product not on
-// the stock-take is refused with OutOfScopeMessage unless addToScope. A
-// count below 0 is refused. One transaction.
+// Adds delta to the product's count (a scan adds 1) and, with a counter, to
+// that counter's own part. A product not on the stock-take is refused with
+// OutOfScopeMessage unless addToScope. A count below 0 is refused. One
+// transaction.
 Result<Counted> count(Database& db, const QString& documentNo, const QString& productNo, double delta,
-                      bool addToScope = false);
+                      bool addToScope = false, const QString& counter = {});
+// A count typed in: the counter's own part of the product's count becomes
+// quantity, so the total changes by the difference and what other counters
+// entered for the product stays added. The product must be on the
+// stock-take. One transaction, like a scan.
+Result<Counted> setCount(Database& db, const QString& documentNo, const QString& productNo, const QString& counter,
+                         double quantity);
+// Who counts: the login on this computer ("张三@till2"). Windows of one
+// login on one computer are one counter.
+QString counterName(const QString& user);
 // Parses a typed quantity: a finite number ≥ 0 within the quantity bound.
 std::optional<double> parseQuantity(const QString& text);
 // Every product in scope not yet counted gets the count 0 ("the owner says
@@ -105,6 +115,8 @@ struct Document {
     bool posted() const { return status == PostedStatus; }
 };
 Result<Document> document(Database& db, const QString& documentNo);
+// "全部库存产品", "扫描的产品" or "类别：" with the category's name.
+QString scopeDescription(Database& db, const Document& document);
 // Lines in product order.
 QList<Line> lines(Database& db, const QString& documentNo);
 
@@ -120,14 +132,17 @@ struct ListQuery {
     QString sql;
     Params params;
 };
-ListQuery differenceSheet(const QString& documentNo);
+// The sheet's 本人盘点 is the given counter's own part.
+ListQuery differenceSheet(const QString& documentNo, const QString& counter = {});
 ListQuery documentList();
 
 // One transaction: the document locked, each counted product's stock
 // changed by its difference in product order with one movement row each
-// (none for a difference of 0), the document closed. A difference that is
-// not a whole number is refused (inout holds whole quantities): count that
-// product again. Returns how many movement rows were written.
+// (none for a difference of 0), the document closed. A difference may be a
+// part of a piece, as a sale may; it is booked to a millionth. An older
+// PostgreSQL database that still keeps whole movement quantities refuses
+// such a difference until it is upgraded. Returns how many movement rows
+// were written.
 Result<int> post(DataModule& dm, const QString& documentNo);
 
 // Deletes a stock-take; a posted one first has exactly its movement rows

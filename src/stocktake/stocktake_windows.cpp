@@ -4,6 +4,7 @@
 #include "kit/category_tree_view.h"
 #include "kit/grid.h"
 #include "kit/messages.h"
+#include "kit/number_field.h"
 #include "stocktake/stocktake.h"
 #include "workbench/app_context.h"
 #include "workbench/list_printing.h"
@@ -17,6 +18,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolBar>
 
 namespace stocktake {
@@ -30,6 +33,15 @@ using Kind = kit::ColumnSpec::Kind;
 constexpr int LiveReloadLimit = 2000;
 
 QString quantityText(double q) { return QString::number(q, 'g', 12); }
+
+// The product's row among those read so far, -1 when not read.
+int rowOfProduct(kit::ListModel& m, const QString& productNo)
+{
+    for (int r = 0; r < m.rowCount(); ++r)
+        if (m.value(r, QStringLiteral("编号")).toString() == productNo)
+            return r;
+    return -1;
+}
 
 } // namespace
 
@@ -92,6 +104,48 @@ void StartDialog::confirm()
 
 // ---- 盘点单 ----
 
+namespace {
+
+const QString OwnField = QStringLiteral("本人盘点");
+
+// The 本人盘点 cell: a plain text field, as every number field (a spin box
+// would drop a wrong key and store another number). What is typed goes to
+// the window, which stores it at once or refuses it.
+class CountDelegate : public QStyledItemDelegate {
+public:
+    CountDelegate(CountWindow* window) : QStyledItemDelegate(window), window_(window) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        auto* e = new QLineEdit(parent);
+        e->setObjectName(QStringLiteral("countEditor"));
+        e->setAccessibleName(QStringLiteral("本人盘点数"));
+        kit::numberField(e);
+        return e;
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        const QVariant own = window_->model().value(index.row(), OwnField);
+        static_cast<QLineEdit*>(editor)->setText(own.isNull() ? QString() : quantityText(own.toDouble()));
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
+    {
+        const QString text = static_cast<QLineEdit*>(editor)->text().trimmed();
+        const QVariant own = window_->model().value(index.row(), OwnField);
+        // Left as it was: nothing entered.
+        if (text == (own.isNull() ? QString() : quantityText(own.toDouble())))
+            return;
+        window_->typeCount(window_->model().value(index.row(), QStringLiteral("编号")).toString(), text);
+    }
+
+private:
+    CountWindow* window_;
+};
+
+} // namespace
+
 CountWindow::CountWindow(AppContext& ctx, const QString& documentNo, QWidget* parent)
     : kit::ListWindow(ctx.dm.db(),
                       {{QStringLiteral("编号"), QStringLiteral("编号")},
@@ -100,6 +154,7 @@ CountWindow::CountWindow(AppContext& ctx, const QString& documentNo, QWidget* pa
                        {QStringLiteral("规格"), QStringLiteral("规格")},
                        {QStringLiteral("开始库存"), QStringLiteral("开始时库存"), Kind::Number},
                        {QStringLiteral("账面数量"), QStringLiteral("账面数量"), Kind::Number},
+                       {OwnField, QStringLiteral("本人盘点"), Kind::Number},
                        {QStringLiteral("实盘数量"), QStringLiteral("实盘数量"), Kind::Number},
                        {QStringLiteral("差异数量"), QStringLiteral("差异数量"), Kind::Number},
                        {QStringLiteral("差异金额"), QStringLiteral("差异金额"), Kind::Money},
@@ -107,6 +162,7 @@ CountWindow::CountWindow(AppContext& ctx, const QString& documentNo, QWidget* pa
                       parent)
     , ctx_(ctx)
     , documentNo_(documentNo)
+    , counter_(counterName(ctx.dm.login().UserName))
     , scan_(new QLineEdit(this))
     , quantity_(new QLineEdit(this))
     , last_(new QLabel(this))
@@ -134,8 +190,9 @@ CountWindow::CountWindow(AppContext& ctx, const QString& documentNo, QWidget* pa
     quantity_->setParent(bar);
     scan_->setObjectName(QStringLiteral("scan"));
     quantity_->setObjectName(QStringLiteral("quantity"));
+    kit::numberField(quantity_);
     scan_->setPlaceholderText(QStringLiteral("扫描条形码或输入编号，回车数量加 1"));
-    quantity_->setPlaceholderText(QStringLiteral("本窗口盘点数"));
+    quantity_->setPlaceholderText(QStringLiteral("本人盘点数"));
     quantity_->setMaximumWidth(140);
     row->addWidget(scanLabel);
     row->addWidget(scan_, 2);
@@ -151,16 +208,19 @@ CountWindow::CountWindow(AppContext& ctx, const QString& documentNo, QWidget* pa
     connect(quantity_, &QLineEdit::returnPressed, this, &CountWindow::setQuantity);
     scan_->installEventFilter(this);
     quantity_->installEventFilter(this);
-    setStatusText(QStringLiteral("提示：扫描一次数量加 1；按 F11 输入本窗口对最后一个产品的盘点数。几个窗口或收银台可以同时盘点，"
-                                 "同一产品的数量相加。差异 = 实盘 − 盘点时的账面数量。"));
+    setStatusText(QStringLiteral("提示：扫描一次数量加 1；按 F11 或在“本人盘点”格中输入本人对该产品的盘点数。几个窗口或收银台可以同时盘点，"
+                                 "实盘数量是各人数量之和。差异 = 实盘 − 盘点时的账面数量。"));
 
     model().setKeyField(QStringLiteral("编号"));
     model().setFooter(QStringLiteral("产品名称"), kit::FooterKind::Count);
     model().setFooter(QStringLiteral("差异数量"), kit::FooterKind::Sum);
     model().setFooter(QStringLiteral("差异金额"), kit::FooterKind::Sum);
-    const ListQuery q = differenceSheet(documentNo_);
+    grid().setItemDelegateForColumn(model().columnOf(OwnField), new CountDelegate(this));
+    const ListQuery q = differenceSheet(documentNo_, counter_);
     model().setQuery(q.sql, q.params);
     const Result<Document> d = document(ctx_.dm.db(), documentNo_);
+    if (d)
+        setTitle(QStringLiteral("盘点单 %1（%2）").arg(documentNo, scopeDescription(ctx_.dm.db(), *d)));
     setOpen(d && !d->posted());
     showTotals();
     scan_->setFocus();
@@ -172,6 +232,10 @@ void CountWindow::setOpen(bool open)
     quantity_->setEnabled(open);
     zero_->setEnabled(open);
     post_->setEnabled(open);
+    model().setEditableField(OwnField, open);
+    grid().setEditTriggers(open ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                      | QAbstractItemView::AnyKeyPressed
+                                : QAbstractItemView::EditTriggers(QAbstractItemView::NoEditTriggers));
     if (!open)
         last_->setText(QStringLiteral("该盘点单已过账。"));
 }
@@ -187,7 +251,7 @@ void CountWindow::showEvent(QShowEvent* event)
 bool CountWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F11) {
-        quantity_->setText(lastProduct_.isEmpty() ? QString() : quantityText(mine_.value(lastProduct_)));
+        quantity_->setText(lastProduct_.isEmpty() ? QString() : quantityText(lastOwn_));
         quantity_->setFocus();
         quantity_->selectAll();
         return true;
@@ -203,15 +267,14 @@ bool CountWindow::send(const QString& productNo, const QString& name, double del
             return false;
         add = true;
     }
-    Result<Counted> r = stocktake::count(ctx_.dm.db(), documentNo_, productNo, delta, add);
+    Result<Counted> r = stocktake::count(ctx_.dm.db(), documentNo_, productNo, delta, add, counter_);
     if (!r) {
         msg::warning(this, r.message());
         return false;
     }
-    mine_[productNo] += delta;
     lastProduct_ = productNo;
     lastName_ = name;
-    showLast(name, r->counted, r->expected);
+    showLast(name, *r);
     if (model().totalRows() <= LiveReloadLimit || !inScope)
         reload();
     return true;
@@ -246,17 +309,62 @@ void CountWindow::setQuantity()
         quantity_->selectAll();
         return;
     }
-    // This window's own count is set; other windows' counts stay added.
-    send(lastProduct_, lastName_, *q - mine_.value(lastProduct_), true);
+    // This counter's own count is set; other counters' counts stay added.
+    const Result<Counted> r = setCount(ctx_.dm.db(), documentNo_, lastProduct_, counter_, *q);
+    if (!r) {
+        msg::warning(this, r.message());
+        quantity_->selectAll();
+        return;
+    }
+    showLast(lastName_, *r);
+    if (model().totalRows() <= LiveReloadLimit)
+        reload();
     quantity_->clear();
     scan_->setFocus();
 }
 
-void CountWindow::showLast(const QString& name, double counted, double expected)
+bool CountWindow::typeCount(const QString& productNo, const QString& text)
 {
-    last_->setText(QStringLiteral("%1  实盘 %2  账面 %3  差异 %4  (本窗口 %5)")
-                       .arg(name, quantityText(counted), quantityText(expected), quantityText(counted - expected),
-                            quantityText(mine_.value(lastProduct_))));
+    const std::optional<double> q = parseQuantity(text);
+    const Result<Counted> r = q ? setCount(ctx_.dm.db(), documentNo_, productNo, counter_, *q)
+                                : Result<Counted>::failure(QuantityMessage);
+    if (r) {
+        lastProduct_ = productNo;
+        const int row = rowOfProduct(model(), productNo);
+        lastName_ = row < 0 ? productNo : model().value(row, QStringLiteral("产品名称")).toString();
+        showLast(lastName_, *r);
+    }
+    // Stored already; the message and the new rows once the grid's editor
+    // has closed (a message box meanwhile would take its focus and commit
+    // the same text again).
+    QTimer::singleShot(0, this, [this, productNo, failure = r ? QString() : r.message()] {
+        const int column = model().columnOf(OwnField);
+        if (!failure.isEmpty()) {
+            msg::warning(this, failure);
+            selectProduct(productNo, column);
+            return;
+        }
+        reload();
+        selectProduct(productNo, column);
+    });
+    return r.ok();
+}
+
+void CountWindow::selectProduct(const QString& productNo, int column)
+{
+    const int row = rowOfProduct(model(), productNo);
+    if (row < 0)
+        return;
+    grid().setCurrentIndex(grid().model()->index(row, column));
+    grid().setFocus();
+}
+
+void CountWindow::showLast(const QString& name, const Counted& c)
+{
+    lastOwn_ = c.own;
+    last_->setText(QStringLiteral("%1  实盘 %2  账面 %3  差异 %4  (本人 %5)")
+                       .arg(name, quantityText(c.counted), quantityText(c.expected), quantityText(c.counted - c.expected),
+                            quantityText(c.own)));
 }
 
 void CountWindow::showTotals()
@@ -311,13 +419,62 @@ void CountWindow::reload()
     showTotals();
 }
 
+namespace {
+
+// The difference sheet as printed: the document's facts and the totals
+// above a narrow table of what was counted.
+const QByteArray SheetLayout = R"({
+  "orientation": "portrait",
+  "texts": [
+    {"object": "Memo16", "align": "left", "line": 1},
+    {"object": "Memo18", "align": "center", "line": 1},
+    {"object": "Memo17", "align": "right", "line": 1},
+    {"object": "MemoScope", "align": "left", "line": 2},
+    {"object": "MemoDate", "align": "center", "line": 2},
+    {"object": "MemoStatus", "align": "right", "line": 2},
+    {"object": "MemoGain", "align": "left", "line": 3},
+    {"object": "MemoLoss", "align": "center", "line": 3},
+    {"object": "MemoCounted", "align": "right", "line": 3}
+  ],
+  "columns": [
+    {"field": "编号", "width": 11},
+    {"field": "产品名称", "width": 30},
+    {"field": "规格", "width": 12},
+    {"field": "账面数量", "width": 9},
+    {"field": "实盘数量", "width": 9},
+    {"field": "差异数量", "width": 9},
+    {"field": "差异金额", "width": 12}
+  ]
+})";
+
+} // namespace
+
 kit::Report CountWindow::report()
 {
-    return kit::Report{QStringLiteral("pandian"), QStringLiteral("盘点差异表"),
-                       {{QStringLiteral("Memo16"), ctx_.dm.login().CompanyName},
-                        {QStringLiteral("Memo18"), documentNo_, QStringLiteral("盘点单号：")},
-                        {QStringLiteral("Memo17"), kit::printDateText(ctx_.dm.today())}},
-                       &model()};
+    Database& db = ctx_.dm.db();
+    const Result<Document> d = document(db, documentNo_);
+    const Totals t = totals(lines(db, documentNo_));
+    QList<kit::ReportText> texts{{QStringLiteral("Memo16"), ctx_.dm.login().CompanyName},
+                                 {QStringLiteral("Memo18"), documentNo_, QStringLiteral("盘点单号：")},
+                                 {QStringLiteral("Memo17"), kit::printDateText(ctx_.dm.today())}};
+    if (d) {
+        texts << kit::ReportText{QStringLiteral("MemoScope"), scopeDescription(db, *d), QStringLiteral("盘点范围：")}
+              << kit::ReportText{QStringLiteral("MemoDate"), d->date.toString(QStringLiteral("yyyy-MM-dd")),
+                                 QStringLiteral("盘点日期：")}
+              << kit::ReportText{QStringLiteral("MemoStatus"),
+                                 d->posted() ? QStringLiteral("%1 %2").arg(d->status, d->postedOn.toString(QStringLiteral("yyyy-MM-dd")))
+                                             : d->status,
+                                 QStringLiteral("状态：")};
+    }
+    texts << kit::ReportText{QStringLiteral("MemoGain"),
+                             QStringLiteral("%1 件  %2").arg(quantityText(t.gain), t.gainValue.format()),
+                             QStringLiteral("盘盈合计：")}
+          << kit::ReportText{QStringLiteral("MemoLoss"),
+                             QStringLiteral("%1 件  %2").arg(quantityText(t.loss), t.lossValue.format()),
+                             QStringLiteral("盘亏合计：")}
+          << kit::ReportText{QStringLiteral("MemoCounted"),
+                             QStringLiteral("%1 / %2 项").arg(t.counted).arg(t.products), QStringLiteral("已盘：")};
+    return kit::Report{QStringLiteral("pandian"), QStringLiteral("盘点差异表"), texts, &model(), SheetLayout};
 }
 
 void CountWindow::print()
@@ -332,7 +489,7 @@ StocktakeListWindow::StocktakeListWindow(AppContext& ctx, QWidget* parent)
                       {{QStringLiteral("盘点单号"), QStringLiteral("盘点单号")},
                        {QStringLiteral("盘点日期"), QStringLiteral("盘点日期"), Kind::Date},
                        {QStringLiteral("状态"), QStringLiteral("状态")},
-                       {QStringLiteral("范围"), QStringLiteral("范围")},
+                       {QStringLiteral("范围"), QStringLiteral("盘点范围")},
                        {QStringLiteral("产品数"), QStringLiteral("产品数"), Kind::Integer},
                        {QStringLiteral("已盘数"), QStringLiteral("已盘数"), Kind::Integer},
                        {QStringLiteral("盘盈数量"), QStringLiteral("盘盈数量"), Kind::Number},

@@ -3,7 +3,7 @@
 #include "kit/list_window.h"
 #include "kit/report.h"
 
-#include <QHash>
+#include "stocktake/stocktake.h"
 
 struct AppContext;
 class QLabel;
@@ -42,8 +42,10 @@ private:
 };
 
 // "盘点单": scan (each scan adds one), F11 or the quantity field sets this
-// window's count of the last product; the grid shows book, counted,
-// difference and its value per product.
+// counter's own count of the last product, and so does a count typed into
+// the grid's 本人盘点 cell; the grid shows book, counted, difference and its
+// value per product. A counter is the login on this computer: what other
+// counters entered stays added.
 class CountWindow : public kit::ListWindow {
     Q_OBJECT
 public:
@@ -56,6 +58,9 @@ public:
 
     void scan();             // Enter in the barcode field
     void setQuantity();      // Enter in the quantity field
+    // A count typed into the grid for the product: this counter's own count
+    // becomes the typed number, stored at once; bad input is refused.
+    bool typeCount(const QString& productNo, const QString& text);
     void countRestAsZero();  // "未盘记为0"
     void post();             // "过账"
     void print();
@@ -69,12 +74,14 @@ protected:
 private:
     // Sends delta for the product; asks first when it is outside the scope.
     bool send(const QString& productNo, const QString& name, double delta, bool inScope);
-    void showLast(const QString& name, double counted, double expected);
+    void showLast(const QString& name, const Counted& counted);
     void showTotals();
     void setOpen(bool open);
+    void selectProduct(const QString& productNo, int column);
 
     AppContext& ctx_;
     QString documentNo_;
+    QString counter_;
     QLineEdit* scan_;
     QLineEdit* quantity_;
     QLabel* last_;
@@ -82,7 +89,7 @@ private:
     QAction* zero_;
     QAction* post_;
     QString lastProduct_, lastName_;
-    QHash<QString, double> mine_; // what this window entered per product
+    double lastOwn_ = 0; // this counter's own count of the last product
 };
 
 // "库存盘点": every stock-take with its totals.
