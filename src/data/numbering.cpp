@@ -82,19 +82,22 @@ QString draw(Database& db, const Series& s)
 {
     const QString key = seriesKey(s);
     Transaction tx(db);
-    // Write first: the row lock (the database lock on SQLite) makes a second
-    // till wait here until the first one has committed its number. The same
-    // statement reads what was recorded, so the lock is held for three
-    // statements, not five.
-    const int recorded = db.scalar(QStringLiteral("INSERT INTO numbering_state (series, last_value) VALUES (:k, 0) "
-                                                  "ON CONFLICT (series) DO UPDATE SET last_value = numbering_state.last_value "
-                                                  "RETURNING last_value"),
-                                   {{"k", key}})
-                             .toInt();
-    const int next = std::max(highestInTable(db, s), recorded) + 1;
+    // The table's highest number is read before the series is locked: every
+    // save records the number it draws, so one committed meanwhile is in the
+    // recorded value that the lock then reads.
+    const int inTable = highestInTable(db, s);
+    // One statement locks the series row (the database on SQLite), takes the
+    // next number and records it: a second till waits on this row only for
+    // the rest of the first one's save, not for a round of look-ups.
+    const int next = db.scalar(QStringLiteral("INSERT INTO numbering_state (series, last_value) VALUES (:k, :candidate) "
+                                              "ON CONFLICT (series) DO UPDATE SET last_value = CASE "
+                                              "WHEN numbering_state.last_value + 1 > excluded.last_value "
+                                              "THEN numbering_state.last_value + 1 ELSE excluded.last_value END "
+                                              "RETURNING last_value"),
+                               {{"k", key}, {"candidate", inTable + 1}})
+                         .toInt();
     if (next > MaxSequence)
         throw DbError(QStringLiteral("编号“%1”已用完，无法再生成新编号").arg(s.prefix));
-    db.exec(QStringLiteral("UPDATE numbering_state SET last_value = :v WHERE series = :k"), {{"k", key}, {"v", next}});
     tx.commit();
     return compose(s, next);
 }

@@ -247,9 +247,7 @@ QString ListModel::orderSql() const
     auto add = [&](int c, Qt::SortOrder order) {
         if (!usable(c))
             return;
-        keys << QStringLiteral("q.%1 %2").arg(columns_[c].field, order == Qt::AscendingOrder
-                                                                   ? QStringLiteral("ASC NULLS FIRST")
-                                                                   : QStringLiteral("DESC NULLS LAST"));
+        keys << QStringLiteral("q.%1 %2").arg(columns_[c].field, direction(c, order == Qt::AscendingOrder));
     };
     const int first = sortColumn_ >= 0 ? sortColumn_ : 0;
     add(first, sortColumn_ >= 0 ? sortOrder_ : Qt::AscendingOrder);
@@ -262,6 +260,16 @@ QString ListModel::orderSql() const
                 add(c, Qt::AscendingOrder);
     }
     return keys.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + keys.join(QStringLiteral(", "));
+}
+
+// A key read along its index (never empty: a document's number) takes the
+// index's own order on PostgreSQL, whose indexes keep empty values last;
+// asking for them first there would sort every row before the first page.
+QString ListModel::direction(int column, bool up) const
+{
+    if (column == keyColumn_ && sortedInside() && db_.engine() != Database::Engine::Sqlite)
+        return up ? QStringLiteral("ASC") : QStringLiteral("DESC");
+    return up ? QStringLiteral("ASC NULLS FIRST") : QStringLiteral("DESC NULLS LAST");
 }
 
 bool ListModel::sortedInside() const
@@ -278,9 +286,7 @@ QString ListModel::selectSql(const Filters& f, Params& params) const
     // sort of every row. PostgreSQL follows the outer ORDER BY, which the
     // inner order lets it satisfy the same way.
     const bool up = sortColumn_ < 0 || sortOrder_ == Qt::AscendingOrder;
-    const QString inner = QStringLiteral("%1 ORDER BY %2 %3")
-                              .arg(sql_, columns_[keyColumn_].field,
-                                   up ? QStringLiteral("ASC NULLS FIRST") : QStringLiteral("DESC NULLS LAST"));
+    const QString inner = QStringLiteral("%1 ORDER BY %2 %3").arg(sql_, columns_[keyColumn_].field, direction(keyColumn_, up));
     return QStringLiteral("SELECT * FROM (%1) q").arg(inner) + whereSql(f, params)
         + (db_.engine() == Database::Engine::Sqlite ? QString() : orderSql());
 }

@@ -218,6 +218,7 @@ private:
 
     bool usable(int column) const;
     bool sortedInside() const;
+    QString direction(int column, bool up) const;
     QString selectSql(const Filters& f, Params& params) const;
     QString whereSql(const Filters& f, Params& params) const;
     QString orderSql() const;

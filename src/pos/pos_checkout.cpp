@@ -139,24 +139,33 @@ Result<CheckoutResult> checkout(Database& db, const CheckoutRequest& r)
         // everything before it runs beside another till's save.
         out.number = numbering::draw(db, numbering::daily(QStringLiteral("luishuihao"), QStringLiteral("xf"),
                                                           QStringLiteral("SF"), day));
-        for (const PosLine& l : out.lines) {
+        // The lines go in a few at a statement: the series stays locked for
+        // one round trip to the server, not one for each line (and a huge
+        // sale stays under the engines' limits on bound values).
+        constexpr int LinesPerStatement = 200;
+        for (int from = 0; from < out.lines.size(); from += LinesPerStatement) {
+            QStringList rows;
+            Params params{{"riqi", Dialect::date(day)}, {"grp", out.group.id},  {"kh", r.customerNo},
+                          {"no", out.number},           {"zy", r.staffNo},      {"remark", SaleRemark},
+                          {"bdss", out.received.toVariant()}};
+            for (int i = from; i < std::min<qsizetype>(from + LinesPerStatement, out.lines.size()); ++i) {
+                const PosLine& l = out.lines[i];
+                const QString n = QString::number(i - from);
+                rows << QStringLiteral("(:riqi, :grp, :kh, :no, :avg%1, :amount%1, :qty%1, :price%1, :cp%1, :zy, "
+                                       ":remark, :commission%1, :bdss)")
+                            .arg(n);
+                params.insert(QStringLiteral("avg") + n, l.avgPrice.toVariant());
+                params.insert(QStringLiteral("amount") + n, l.amount.toVariant());
+                params.insert(QStringLiteral("qty") + n, double(l.quantity));
+                params.insert(QStringLiteral("price") + n, l.price.toVariant());
+                params.insert(QStringLiteral("cp") + n, l.productNo);
+                params.insert(QStringLiteral("commission") + n, double(l.commission) / DiscountScale);
+            }
             db.exec(QStringLiteral("INSERT INTO xf (riqi, posGroupID, kehubianhao, luishuihao, AvgPrice, xiaojijine, "
                                    "xiaoshoushuliang, xiaoshoudanjia, chanpinbianhao, zhiyuanbianhao, beizhu, "
-                                   "posDiscount, bdss) VALUES (:riqi, :grp, :kh, :no, :avg, :amount, :qty, :price, "
-                                   ":cp, :zy, :remark, :commission, :bdss)"),
-                    {{"riqi", Dialect::date(day)},
-                     {"grp", out.group.id},
-                     {"kh", r.customerNo},
-                     {"no", out.number},
-                     {"avg", l.avgPrice.toVariant()},
-                     {"amount", l.amount.toVariant()},
-                     {"qty", double(l.quantity)},
-                     {"price", l.price.toVariant()},
-                     {"cp", l.productNo},
-                     {"zy", r.staffNo},
-                     {"remark", SaleRemark},
-                     {"commission", double(l.commission) / DiscountScale},
-                     {"bdss", out.received.toVariant()}});
+                                   "posDiscount, bdss) VALUES ")
+                        + rows.join(QStringLiteral(", ")),
+                    params);
         }
         applog::onCommit(db, QStringLiteral("保存收银单 %1（%2 行）").arg(out.number).arg(out.lines.size()));
         tx.commit();
