@@ -6,6 +6,7 @@
 
 #include "kit/report.h"
 #include "labels/label_renderer.h"
+#include "masterdata/shop_codes.h"
 
 #include "ratio_reporter.h"
 
@@ -20,6 +21,7 @@
 namespace {
 
 using namespace labels;
+using masterdata::shopCodeFor;
 
 constexpr int Products = 1000;
 

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# A throw-away CUPS server for the receipt-printer tests, like the
-# PostgreSQL one: its own configuration folder, a loopback port, and one
-# raw queue whose device is a file. Debian's cupsd 2.4 finishes jobs of a
-# file: device without writing the file, so the queue's device is the
-# one-line backend "tofile:", which copies the job into the named file.
+# A throw-away CUPS server for the printer tests, like the PostgreSQL one:
+# its own configuration folder, a loopback port, a raw queue for receipts,
+# and a thermal label printer queue (CUPS's own Zebra ZPL driver, 203 dpi)
+# for the price tags. Debian's cupsd 2.4 finishes jobs of a file: device
+# without writing the file, so each queue's device is the one-line backend
+# "tofile:", which copies the job into the named file.
 #   cups_server.sh start DIR PORT   prints the variables the tests read
 #   cups_server.sh stop DIR
 set -euo pipefail
 cmd=${1:?start|stop}
 dir=${2:?folder}
 queue=chengyan-receipts
+labels=chengyan-labels
 
 case "$cmd" in
 start)
@@ -65,9 +67,14 @@ CONF
     sleep 0.2
   done
   lpadmin -h "127.0.0.1:$port" -p "$queue" -E -v "tofile:$dir/out/receipt.bin" >/dev/null
+  # lpadmin warns that PPD drivers are deprecated; only a failure is shown.
+  lpadmin -h "127.0.0.1:$port" -p "$labels" -E -v "tofile:$dir/out/labels.zpl" -m drv:///sample.drv/zebra.ppd \
+    >/dev/null 2>"$dir/log/lpadmin.err" || { cat "$dir/log/lpadmin.err" >&2; exit 1; }
   echo "CUPS_SERVER=127.0.0.1:$port"
   echo "CHENGYAN_TEST_CUPS_QUEUE=$queue"
   echo "CHENGYAN_TEST_CUPS_OUTPUT=$dir/out/receipt.bin"
+  echo "CHENGYAN_TEST_CUPS_LABEL_QUEUE=$labels"
+  echo "CHENGYAN_TEST_CUPS_LABEL_OUTPUT=$dir/out/labels.zpl"
   ;;
 stop)
   if [ -f "$dir/cupsd.pid" ]; then

@@ -1,17 +1,26 @@
 #include "data/connection_settings.h"
+#include "data/data_module.h"
 #include "data/schema.h"
 #include "labels/label_renderer.h"
+#include "labels/label_window.h"
+#include "masterdata/shop_codes.h"
 #include "labels_fixture.h"
 #include "support/test_db.h"
 #include "support/window_names.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QImage>
+#include <QLockFile>
+#include <QPrinter>
 #include <QProcess>
 #include <QSettings>
 #include <QtTest>
 
+#include <cctype>
+
 using namespace labels;
+using masterdata::generateShopCodes;
 
 // Labels go to PDF, poppler rasterises the pages at the printer's
 // resolution, and ZXing (written by others) reads the barcodes back.
@@ -30,6 +39,7 @@ private slots:
     void codesThatCannotBePrintedAreRefusedByName();
     void commandLineWritesAndRecordsTheLabels();
     void commandLineRefusesAnUnknownProductAndWritesNothing();
+    void aThermalLabelPrinterThroughCupsPrintsScannableLabels();
 
 private:
     QList<LabelLine> lines(const QStringList& numbers, int copies = 1);
@@ -317,6 +327,115 @@ void LabelPrintingTest::commandLineRefusesAnUnknownProductAndWritesNothing()
     QCOMPARE(rc, 1);
     QVERIFY(err.contains(QStringLiteral("没有名为“没有这个”的标签版式")));
     QVERIFY(!QFileInfo::exists(pdf));
+}
+
+namespace {
+
+// The graphics of a ZPL job as the label printer prints them, one image per
+// ~DG block: rows of hex digits (a 1 bit is a burnt dot) in ZPL's
+// compression, where G–Y and g–z repeat the next digit 1–19 and 20–400
+// times, ',' ends a row with zeros, '!' ends it with ones and ':' repeats
+// the row above.
+QList<QImage> zplGraphics(const QByteArray& zpl)
+{
+    QList<QImage> out;
+    for (qsizetype at = zpl.indexOf("~DG"); at >= 0; at = zpl.indexOf("~DG", at + 1)) {
+        const qsizetype c1 = zpl.indexOf(',', at), c2 = zpl.indexOf(',', c1 + 1), c3 = zpl.indexOf(',', c2 + 1);
+        const int total = zpl.mid(c1 + 1, c2 - c1 - 1).toInt();
+        const int widthBytes = zpl.mid(c2 + 1, c3 - c2 - 1).toInt();
+        if (c3 < 0 || widthBytes <= 0 || total % widthBytes != 0)
+            return {};
+        const int digits = widthBytes * 2;
+        QImage image(widthBytes * 8, total / widthBytes, QImage::Format_Grayscale8);
+        image.fill(255);
+        QByteArray row, previous;
+        int y = 0, repeat = 0;
+        auto endRow = [&](char fill) {
+            row = row.leftJustified(digits, fill, true);
+            for (int x = 0; x < image.width() && y < image.height(); ++x) {
+                const char d = row.at(x / 4);
+                const int nibble = d <= '9' ? d - '0' : (d | 0x20) - 'a' + 10;
+                if (nibble & (8 >> (x % 4)))
+                    image.setPixel(x, y, qRgb(0, 0, 0));
+            }
+            previous = row;
+            row.clear();
+            ++y;
+        };
+        for (qsizetype i = c3 + 1; i < zpl.size() && zpl[i] != '^' && zpl[i] != '~'; ++i) {
+            const char c = zpl[i];
+            if (c >= 'G' && c <= 'Y')
+                repeat += c - 'G' + 1;
+            else if (c >= 'g' && c <= 'z')
+                repeat += (c - 'g' + 1) * 20;
+            else if (std::isxdigit(static_cast<unsigned char>(c))) {
+                row.append(QByteArray(std::max(repeat, 1), c));
+                repeat = 0;
+                if (row.size() >= digits)
+                    endRow('0');
+            } else if (c == ',' || c == '!')
+                endRow(c == ',' ? '0' : 'F');
+            else if (c == ':') {
+                row = previous;
+                endRow('0');
+            }
+        }
+        if (y != image.height())
+            return {};
+        out << image;
+    }
+    return out;
+}
+
+} // namespace
+
+void LabelPrintingTest::aThermalLabelPrinterThroughCupsPrintsScannableLabels()
+{
+    // scripts/test.sh starts a throw-away cupsd with a queue for a 203 dpi
+    // Zebra label printer (CUPS's own driver) whose device is a file.
+    const QString queue = qEnvironmentVariable("CHENGYAN_TEST_CUPS_LABEL_QUEUE");
+    const QString output = qEnvironmentVariable("CHENGYAN_TEST_CUPS_LABEL_OUTPUT");
+    if (queue.isEmpty() || output.isEmpty()) {
+        if (qEnvironmentVariableIsSet("CI"))
+            QFAIL("no CUPS test server on CI");
+        QSKIP("no CUPS test server (CHENGYAN_TEST_CUPS_LABEL_QUEUE)");
+    }
+    // The runs on both engines share the queue's one output file.
+    QLockFile lock(output + QStringLiteral(".lock"));
+    lock.setStaleLockTime(180000);
+    QVERIFY(lock.tryLock(180000));
+    QFile::remove(output);
+
+    DataModule dm(*db_);
+    dm.login().UserName = QStringLiteral("李四");
+    dm.login().UserCategory = LoginContext::ManagerCategory;
+    LabelWindow w(dm, {{"CP000004", 1}, {"CP000001", 2}, {"CP000005", 1}, {"CP000003", 1}});
+    QCOMPARE(w.job().layout.name, QStringLiteral("单张 40×30"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPrinterName(queue);
+    QVERIFY2(printer.isValid(), qPrintable(queue));
+    printer.setFullPage(true);
+    const Outcome printed = w.printOn(printer);
+    QVERIFY2(printed, qPrintable(printed.message()));
+    QCOMPARE(testdb::count(*db_, "LabelPrint", "PrintedBy = '李四'"), 4);
+
+    // One graphic per label, of the label's size in the printer's dots.
+    QList<QImage> labels;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            QFile f(output);
+            labels = f.open(QIODevice::ReadOnly) ? zplGraphics(f.readAll()) : QList<QImage>();
+            return labels.size() == 5;
+        }(),
+        60000);
+    QStringList images;
+    for (const QImage& label : labels) {
+        QCOMPARE(label.size(), QSize(320, 240)); // 40×30 mm at 203 dpi
+        images << dir_.filePath(QStringLiteral("zpl-%1.png").arg(images.size()));
+        QVERIFY(label.save(images.last()));
+    }
+    QCOMPARE(decode(images), (QStringList{"WJ-2024-A", "6901234567892", "6901234567892",
+                                          masterdata::shopCodeFor(QStringLiteral("CP000005")), "036000291452"}));
 }
 
 CHENGYAN_DB_GUI_TEST_MAIN(LabelPrintingTest)

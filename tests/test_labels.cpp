@@ -3,6 +3,7 @@
 #include "labels/labels.h"
 #include "labels_fixture.h"
 #include "maintenance/upgrade.h"
+#include "masterdata/shop_codes.h"
 #include "support/test_db.h"
 
 #include <QtTest>
@@ -10,6 +11,8 @@
 Q_DECLARE_METATYPE(labels::LabelLayout)
 
 using namespace labels;
+using masterdata::generateShopCodes;
+using masterdata::shopCodeFor;
 
 class LabelsTest : public QObject {
     Q_OBJECT

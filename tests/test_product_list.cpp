@@ -172,7 +172,7 @@ void ProductListTest::layoutOfTheList()
         tools << a->text();
     QCOMPARE(tools, (QStringList{QStringLiteral("  新增  "), QStringLiteral("  修改  "), QStringLiteral("  删除  "),
                                  QStringLiteral("打印"), QStringLiteral("打印标签"), QStringLiteral("价签待更新"),
-                                 QStringLiteral("导出…"), QStringLiteral("退出")}));
+                                 QStringLiteral("生成店内码"), QStringLiteral("导出…"), QStringLiteral("退出")}));
     QCOMPARE(w.toolBar().actions()[1]->toolTip(), QStringLiteral("点击鼠标右键操作其他"));
     QCOMPARE(w.categories()->tree()->rootItem()->text(0), QStringLiteral("全部产品"));
     QVERIFY(w.categories()->tree()->rootItem()->isExpanded());

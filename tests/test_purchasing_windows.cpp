@@ -6,6 +6,7 @@
 #include "data/data_module.h"
 #include "kit/category_tree_view.h"
 #include "kit/grid.h"
+#include "purchasing/line_list_windows.h"
 #include "purchasing/purchase_document_window.h"
 #include "purchasing/purchase_return_window.h"
 #include "purchasing/purchasing.h"
@@ -78,6 +79,7 @@ private slots:
     void writingButtonsCheckRights();
     void alertBoundaries();
     void printing();
+    void labelsOfTheSavedDocumentAndOfTheStock();
     void commandsOpenTheWindows_data();
     void commandsOpenTheWindows();
 
@@ -856,6 +858,65 @@ void PurchasingWindowsTest::printing()
     login(LoginContext::ClerkCategory);
     QVERIFY(clickButton(&lower, QStringLiteral("打印")));
     QCOMPARE(messages_->lastText(), purchasing::NoRightMessage);
+}
+
+void PurchasingWindowsTest::labelsOfTheSavedDocumentAndOfTheStock()
+{
+    addProduct({"CP1", "111", 5, 10});
+    addProduct({"CP2", "222", 4, 3});
+    QStringList opened;
+    QStringList products;
+    QVariantList copies;
+    AppContext labelCtx{*dm_, dir_->path(), brand_, {},
+                        [&](AppContext&, const QString& name, QWidget*, const QVariantMap& args) {
+                            opened << name;
+                            products = args.value(QStringLiteral("products")).toStringList();
+                            copies = args.value(QStringLiteral("copies")).toList();
+                            return true;
+                        }};
+
+    // A document without lines saves nothing and has nothing to tag.
+    {
+        PurchaseDocumentWindow empty(labelCtx);
+        empty.show();
+        QVERIFY(clickButton(&empty, QStringLiteral("确定并打印标签")));
+        QCOMPARE(empty.result(), int(QDialog::Accepted));
+        QVERIFY(opened.isEmpty());
+        QVERIFY(messages_->shown.isEmpty());
+    }
+
+    // Saved: one label per piece received on "是".
+    PurchaseDocumentWindow w(labelCtx);
+    w.show();
+    scan(&w, QStringLiteral("111"));
+    scan(&w, QStringLiteral("222"));
+    setCell(w, 0, Col::Quantity, QStringLiteral("3"));
+    setCell(w, 1, Col::Quantity, QStringLiteral("2"));
+    messages_->answers.enqueue(true);
+    QVERIFY(clickButton(&w, QStringLiteral("确定并打印标签")));
+    QCOMPARE(w.result(), int(QDialog::Accepted));
+    QCOMPARE(stock(QStringLiteral("CP1")), 8.0);
+    QCOMPARE(w.savedNumber(), QStringLiteral("GSJH240305000001"));
+    QCOMPARE(messages_->lastText(), QStringLiteral("单据 GSJH240305000001：按进货数量每件打印一张标签吗？\n选“否”每行打印一张。"));
+    QCOMPARE(opened, QStringList{QStringLiteral("biaoqian")});
+    QCOMPARE(products, (QStringList{QStringLiteral("CP1"), QStringLiteral("CP2")}));
+    QCOMPARE(copies, (QVariantList{3, 2}));
+
+    // The same document from the purchase list: one per line on "否".
+    purchasing::LineListWindow list(labelCtx, purchasing::PurchaseKind, false);
+    list.grid().selectRow(0);
+    messages_->answers.enqueue(false);
+    list.printLabels();
+    QCOMPARE(opened.size(), 2);
+    QCOMPARE(products, (QStringList{QStringLiteral("CP1"), QStringLiteral("CP2")}));
+    QVERIFY(copies.isEmpty());
+
+    // The stock window: the current product.
+    StockWindow s(labelCtx, true);
+    s.grid().selectRow(rowOf(s.model(), QStringLiteral("CP2")));
+    s.printLabels();
+    QCOMPARE(opened.size(), 3);
+    QCOMPARE(products, QStringList{QStringLiteral("CP2")});
 }
 
 void PurchasingWindowsTest::commandsOpenTheWindows_data()

@@ -1,6 +1,7 @@
 #include "labels/label_command.h"
 
 #include "shop/company.h"
+#include "data/data_folder.h"
 #include "data/database.h"
 #include "data/schema.h"
 #include "labels/label_renderer.h"
@@ -94,16 +95,12 @@ int runLabelCommand(const QStringList& args, const QString& defaultDataDir, QTex
         err << QStringLiteral("数据文件夹“%1”不存在").arg(dir) << Qt::endl;
         return 2;
     }
-    const ConnectionSettings settings = ConnectionSettings::forDataDir(dir);
-    if (settings.engine == ConnectionSettings::Engine::Sqlite && !QFileInfo::exists(settings.sqliteFile)) {
-        err << QStringLiteral("数据文件夹“%1”里没有数据库").arg(dir) << Qt::endl;
-        return 1;
-    }
-    Database db(settings);
-    if (const Outcome opened = db.open(); !opened) {
+    auto opened = openDataFolderDatabase(dir);
+    if (!opened) {
         err << opened.message() << Qt::endl;
         return 1;
     }
+    Database& db = *opened.value();
     try {
         schema::ensure(db);
         ensureLayouts(db);

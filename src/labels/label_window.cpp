@@ -3,6 +3,7 @@
 #include "data/data_module.h"
 #include "data/permissions.h"
 #include "kit/messages.h"
+#include "masterdata/product_list_window.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -186,7 +187,9 @@ void LabelWindow::fillTable(const QList<Request>& requests)
         table_->setItem(row, PriceCol, readOnly(p.price.format()));
         table_->setItem(row, CopiesCol, new QTableWidgetItem(QString::number(found ? requests[row].copies : 1)));
     }
-    table_->resizeColumnsToContents();
+    // The last column keeps stretching: sizing it to its contents would stop that.
+    for (int column = NumberCol; column < CopiesCol; ++column)
+        table_->resizeColumnToContents(column);
     refresh();
 }
 
@@ -251,13 +254,19 @@ void LabelWindow::print()
     dialog.setWindowTitle(WindowTitle);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    if (const Outcome printed = printOn(printer); !printed)
+        msg::warning(this, printed.message());
+}
+
+Outcome LabelWindow::printOn(QPrinter& printer)
+{
+    const LabelJob j = job();
     // The dialog may have chosen another paper; the labels keep theirs.
     applyPageLayout(printer, j.layout);
-    if (const Outcome printed = paintLabels(printer, j); !printed) {
-        msg::warning(this, printed.message());
-        return;
-    }
+    if (const Outcome printed = paintLabels(printer, j); !printed)
+        return printed;
     recordPrinted(j);
+    return Outcome::success();
 }
 
 void LabelWindow::editLayout(bool asNew)
@@ -281,24 +290,12 @@ void LabelWindow::generateShopCodes()
     for (const LabelProduct& p : products_)
         if (p.barcode.isEmpty())
             numbers << p.number;
-    if (numbers.isEmpty()) {
-        msg::information(this, QStringLiteral("这些产品都已经有条形码"));
+    if (!masterdata::giveShopCodes(dm_.db(), numbers, this))
         return;
-    }
-    try {
-        const auto done = labels::generateShopCodes(dm_.db(), numbers);
-        if (!done) {
-            msg::warning(this, done.message());
-            return;
-        }
-        QList<Request> requests;
-        for (int row = 0; row < products_.size(); ++row)
-            requests.append({products_[row].number, table_->item(row, CopiesCol)->text().toInt()});
-        fillTable(requests);
-        msg::information(this, QStringLiteral("已生成店内码：\n") + done->assigned.join(QLatin1Char('\n')));
-    } catch (const DbError& e) {
-        msg::error(this, e.message());
-    }
+    QList<Request> requests;
+    for (int row = 0; row < products_.size(); ++row)
+        requests.append({products_[row].number, table_->item(row, CopiesCol)->text().toInt()});
+    fillTable(requests);
 }
 
 void openLabelWindow(DataModule& dm, QWidget* parent, const QList<Request>& requests)

@@ -46,6 +46,9 @@ public:
     // 存为 PDF: writes and records; returns the refusal.
     Outcome saveAsPdf(const QString& file);
     void print();
+    // Prints on a printer already chosen (what the print dialog set up)
+    // and records the labels; returns the refusal.
+    Outcome printOn(QPrinter& printer);
     void editLayout(bool asNew);
     void generateShopCodes();
 

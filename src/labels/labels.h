@@ -11,8 +11,8 @@
 class Database;
 
 // Price tags: what a label shows of a product, which tags are out of date,
-// the record of every printed label, and shop codes for products that have
-// no barcode of their own.
+// the record of every printed label. Shop codes for products without a
+// barcode are a product rule (masterdata/shop_codes.h).
 namespace labels {
 
 struct LabelProduct {
@@ -54,22 +54,5 @@ enum class Symbology { Ean13, Ean8, UpcA, Code128 };
 // EAN-13, EAN-8 and UPC-A for digit strings of their length whose check
 // digit is right; Code 128 for anything else.
 Symbology symbologyFor(const QString& code);
-// The GS1 check digit of the digits before it (mod 10, weights 3 and 1
-// from the right).
-int gs1CheckDigit(const QString& digitsWithoutCheck);
-bool hasValidCheckDigit(const QString& digits);
-
-// "生成店内码": 2, a variant digit, the ten digits of the product number's
-// serial, and the check digit. Empty when the number has no serial of at
-// most ten digits.
-QString shopCodeFor(const QString& productNumber, int variant = 0);
-
-struct ShopCodeResult {
-    QStringList assigned; // "CP000001 → 2000000000015"
-    QStringList skipped;  // products that had a barcode already
-};
-// Gives each listed product without a barcode its shop code, in one
-// transaction; a code another product has is never handed out.
-Result<ShopCodeResult> generateShopCodes(Database& db, const QStringList& numbers);
 
 } // namespace labels

@@ -11,6 +11,7 @@
 #include "masterdata/category_windows.h"
 #include "masterdata/product_window.h"
 #include "masterdata/products.h"
+#include "masterdata/shop_codes.h"
 
 #include <QAction>
 #include <QDir>
@@ -76,6 +77,8 @@ ProductListWindow::ProductListWindow(AppContext& ctx, QWidget* parent)
     addTool(QStringLiteral("打印"), [this] { print(); });
     addTool(QStringLiteral("打印标签"), [this] { printLabels(); });
     addTool(QStringLiteral("价签待更新"), [this] { ctx_.open(QStringLiteral("jiaqian_gx"), this); });
+    addTool(QStringLiteral("生成店内码"), [this] { generateShopCodes(); })
+        ->setToolTip(QStringLiteral("为没有条形码的产品生成以 2 开头的店内条形码"));
     addCloseTool(QStringLiteral("退出"));
 
     // "条形码：" goes in front of the full-text search on the same bar.
@@ -208,6 +211,21 @@ void ProductListWindow::openEditWindow(const QString& number)
         ctx_.open(QStringLiteral("biaoqian"), this, {{QStringLiteral("products"), QVariant(QStringList{number})}});
 }
 
+QList<int> ProductListWindow::selectedRows() const
+{
+    QList<int> rows;
+    for (const QModelIndex& i : const_cast<ProductListWindow&>(*this).grid().selectionModel()->selectedRows())
+        rows << i.row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void ProductListWindow::fetchWholeList()
+{
+    while (model().canFetchMore({}))
+        model().fetchMore({});
+}
+
 void ProductListWindow::printLabels()
 {
     const int row = currentRow();
@@ -215,12 +233,9 @@ void ProductListWindow::printLabels()
         msg::information(this, NoDataMessage);
         return;
     }
-    QList<int> rows;
-    for (const QModelIndex& i : grid().selectionModel()->selectedRows())
-        rows << i.row();
+    QList<int> rows = selectedRows();
     if (rows.size() <= 1) {
-        while (model().canFetchMore({}))
-            model().fetchMore({});
+        fetchWholeList();
         const int all = model().rowCount();
         rows = {row};
         if (all > 1 &&
@@ -234,11 +249,69 @@ void ProductListWindow::printLabels()
                 rows << r;
         }
     }
-    std::sort(rows.begin(), rows.end());
     QStringList numbers;
     for (int r : rows)
         numbers << numberAt(r);
     ctx_.open(QStringLiteral("biaoqian"), this, {{QStringLiteral("products"), QVariant(numbers)}});
+    // The label window may have given shop codes.
+    model().refresh();
+}
+
+void ProductListWindow::generateShopCodes()
+{
+    const int row = currentRow();
+    if (row < 0) {
+        msg::information(this, NoDataMessage);
+        return;
+    }
+    const QString title = QStringLiteral("生成店内码");
+    auto lacksCode = [this](int r) { return model().value(r, QStringLiteral("条形码")).toString().trimmed().isEmpty(); };
+    auto nameAt = [this](int r) { return model().value(r, QStringLiteral("产品名称")).toString(); };
+    QList<int> rows;
+    const QList<int> selected = selectedRows();
+    if (selected.size() > 1) {
+        for (int r : selected)
+            if (lacksCode(r))
+                rows << r;
+        if (rows.isEmpty()) {
+            msg::information(this, QStringLiteral("选中的产品都已经有条形码"));
+            return;
+        }
+        if (!msg::yesNo(this, QStringLiteral("要为选中的产品中没有条形码的 %1 个生成店内码吗？").arg(rows.size()), title))
+            return;
+    } else {
+        fetchWholeList();
+        for (int r = 0; r < model().rowCount(); ++r)
+            if (lacksCode(r))
+                rows << r;
+        if (rows.isEmpty()) {
+            msg::information(this, QStringLiteral("列表中的产品都已经有条形码"));
+            return;
+        }
+        if (rows == QList<int>{row}) {
+            if (!msg::yesNo(this, QStringLiteral("要为产品“%1”生成店内码吗？").arg(nameAt(row)), title))
+                return;
+        } else if (lacksCode(row)) {
+            if (!msg::yesNo(this,
+                            QStringLiteral("要为列表中没有条形码的全部 %1 个产品生成店内码吗？\n选“否”只为当前产品“%2”生成。")
+                                .arg(rows.size())
+                                .arg(nameAt(row)),
+                            title))
+                rows = {row};
+        } else if (!msg::yesNo(this, QStringLiteral("要为列表中没有条形码的 %1 个产品生成店内码吗？").arg(rows.size()), title)) {
+            return;
+        }
+    }
+    QStringList numbers;
+    for (int r : rows)
+        numbers << numberAt(r);
+    const QString current = numberAt(row);
+    if (!giveShopCodes(ctx_.dm.db(), numbers, this))
+        return;
+    model().refresh();
+    for (int r = 0; r < model().rowCount(); ++r)
+        if (numberAt(r) == current)
+            grid().selectRow(r);
 }
 
 void ProductListWindow::deleteProduct()
@@ -398,6 +471,26 @@ bool ProductListWindow::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return kit::ListWindow::eventFilter(watched, event);
+}
+
+bool giveShopCodes(Database& db, const QStringList& numbers, QWidget* parent)
+{
+    try {
+        const auto done = generateShopCodes(db, numbers);
+        if (!done) {
+            msg::warning(parent, done.message());
+            return false;
+        }
+        if (done->assigned.isEmpty()) {
+            msg::information(parent, QStringLiteral("这些产品都已经有条形码"));
+            return false;
+        }
+        msg::information(parent, QStringLiteral("已生成店内码：\n") + done->assigned.join(QLatin1Char('\n')));
+        return true;
+    } catch (const DbError& e) {
+        msg::error(parent, e.message());
+        return false;
+    }
 }
 
 void openProductList(AppContext& ctx, QWidget* parent)

@@ -45,6 +45,9 @@ public:
     void print();
     // 打印标签: the selected products, or all of the list, or the current one.
     void printLabels();
+    // 生成店内码: shop codes for the selected products, or for the list or
+    // the current product, each only when it has no barcode yet.
+    void generateShopCodes();
     // Double-click or 选定.
     void choose();
     void showSalesPrices();
@@ -64,6 +67,8 @@ protected:
 
 private:
     void openEditWindow(const QString& number);
+    QList<int> selectedRows() const;
+    void fetchWholeList();
     void showCategory(const QString& key);
     QString numberAt(int row) const;
 
@@ -71,6 +76,10 @@ private:
     CategoryPane* pane_;
     QLineEdit* barcode_ = nullptr; // polish events reach eventFilter before the constructor sets it
 };
+
+// Gives the products that have no barcode their shop codes and says which
+// codes were given, or why none; true when a code was written.
+bool giveShopCodes(Database& db, const QStringList& numbers, QWidget* parent);
 
 // "产品资料" of the main window: the list opened maximized.
 void openProductList(AppContext& ctx, QWidget* parent);

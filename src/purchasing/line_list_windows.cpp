@@ -11,7 +11,6 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
-#include <QSqlQuery>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -150,28 +149,7 @@ void LineListWindow::printLabels()
         msg::information(this, QStringLiteral("请先点选一张进货单据"));
         return;
     }
-    const QString number = model().value(row, QStringLiteral("流水号")).toString();
-    QStringList products;
-    QVariantList copies;
-    try {
-        QSqlQuery q = ctx_.dm.db().query(QStringLiteral("SELECT cpbh, shuliang FROM inout WHERE liushuihao = :no AND "
-                                                        "leibei = :kind ORDER BY ID"),
-                                         {{"no", number}, {"kind", kind_}});
-        while (q.next()) {
-            products << q.value(0).toString();
-            copies << std::max(0, q.value(1).toInt());
-        }
-    } catch (const DbError& e) {
-        msg::error(this, e.message());
-        return;
-    }
-    if (products.isEmpty())
-        return;
-    // One label for each piece received, or one for each line.
-    if (!msg::yesNo(this, QStringLiteral("单据 %1：按进货数量每件打印一张标签吗？\n选“否”每行打印一张。").arg(number),
-                    QStringLiteral("打印标签")))
-        copies.clear();
-    ctx_.open(QStringLiteral("biaoqian"), this, {{QStringLiteral("products"), QVariant(products)}, {QStringLiteral("copies"), QVariant(copies)}});
+    printDocumentLabels(ctx_, this, model().value(row, QStringLiteral("流水号")).toString());
 }
 
 void LineListWindow::deleteCurrentLine()

@@ -6,6 +6,7 @@
 #include "kit/messages.h"
 #include "kit/number_field.h"
 #include "data/data_module.h"
+#include "purchasing/purchasing_windows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -218,14 +219,19 @@ PurchaseDocumentWindow::PurchaseDocumentWindow(AppContext& ctx, QWidget* parent)
     connect(addButton_, &QPushButton::clicked, addLine_, &QAction::trigger);
     connect(removeButton_, &QPushButton::clicked, removeLine_, &QAction::trigger);
     auto* ok = new QPushButton(QStringLiteral("确定"), this);
+    // Goods just received are what needs new tags.
+    auto* okAndLabels = plainButton(QStringLiteral("确定并打印标签"), this);
+    okAndLabels->setObjectName(QStringLiteral("saveAndLabelsButton"));
     auto* cancel = new QPushButton(QStringLiteral("取消"), this);
     connect(ok, &QPushButton::clicked, this, [this] { save(); });
+    connect(okAndLabels, &QPushButton::clicked, this, [this] { saveAndPrintLabels(); });
     cancel_ = new kit::DocumentCancel(this, grid_, cancel);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(addButton_);
     buttons->addWidget(removeButton_);
     buttons->addStretch(1);
     buttons->addWidget(ok);
+    buttons->addWidget(okAndLabels);
     buttons->addWidget(cancel);
 
     auto* layout = new QVBoxLayout(this);
@@ -243,7 +249,8 @@ PurchaseDocumentWindow::PurchaseDocumentWindow(AppContext& ctx, QWidget* parent)
     setTabOrder(grid_, addButton_);
     setTabOrder(addButton_, removeButton_);
     setTabOrder(removeButton_, ok);
-    setTabOrder(ok, cancel);
+    setTabOrder(ok, okAndLabels);
+    setTabOrder(okAndLabels, cancel);
 
     connect(lines_, &PurchaseLinesModel::totalsChanged, this, &PurchaseDocumentWindow::updateTotals);
     connect(lines_, &PurchaseLinesModel::quantityEdited, this, [this](int row) {
@@ -351,9 +358,21 @@ bool PurchaseDocumentWindow::save()
         msg::error(this, saved.message());
         return false;
     }
-    if (!saved->isEmpty())
-        number_->setText(*saved);
+    saved_ = *saved;
+    if (!saved_.isEmpty())
+        number_->setText(saved_);
     accept();
+    return true;
+}
+
+bool PurchaseDocumentWindow::saveAndPrintLabels()
+{
+    if (!save())
+        return false;
+    // The window has closed: the question and the label window belong to
+    // the one that opened it.
+    if (!saved_.isEmpty())
+        printDocumentLabels(ctx_, parentWidget(), saved_);
     return true;
 }
 

@@ -46,6 +46,11 @@ public:
     // 确定: true when the document was written (or had no lines) and the
     // window closed; otherwise the refusal was shown and it stays open.
     bool save();
+    // 确定并打印标签: saves, then offers the labels of the saved document.
+    bool saveAndPrintLabels();
+    // The number the document was saved under; empty before (or when it
+    // had no lines).
+    const QString& savedNumber() const { return saved_; }
 
     PurchaseLinesModel& lines() { return *lines_; }
     QTableView& grid();
@@ -76,6 +81,7 @@ private:
     QAction* removeLine_;
     QPushButton* addButton_;
     QPushButton* removeButton_;
+    QString saved_;
     // Quantity edits seen and those already checked by a save or removal.
     int edits_ = 0;
     int handledEdits_ = 0;

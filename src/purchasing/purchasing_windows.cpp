@@ -2,12 +2,14 @@
 
 #include "workbench/app_context.h"
 #include "kit/messages.h"
+#include "data/data_module.h"
 #include "purchasing/purchase_document_window.h"
 #include "purchasing/purchase_return_window.h"
 #include "purchasing/stock_alert_windows.h"
 #include "purchasing/stock_window.h"
 
 #include <QDir>
+#include <QSqlQuery>
 
 namespace purchasing {
 
@@ -53,6 +55,34 @@ void openPurchaseDocument(AppContext& ctx, QWidget* parent)
 {
     PurchaseDocumentWindow w(ctx, parent);
     w.exec();
+}
+
+void printDocumentLabels(AppContext& ctx, QWidget* parent, const QString& documentNo)
+{
+    QStringList products;
+    QVariantList copies;
+    try {
+        QSqlQuery q = ctx.dm.db().query(QStringLiteral("SELECT cpbh, shuliang FROM inout WHERE liushuihao = :no AND "
+                                                       "leibei = :kind ORDER BY ID"),
+                                        {{"no", documentNo}, {"kind", PurchaseKind}});
+        while (q.next()) {
+            products << q.value(0).toString();
+            copies << std::max(0, q.value(1).toInt());
+        }
+    } catch (const DbError& e) {
+        msg::error(parent, e.message());
+        return;
+    }
+    if (products.isEmpty()) {
+        msg::information(parent, QStringLiteral("进货单据 %1 没有明细").arg(documentNo));
+        return;
+    }
+    // One label for each piece received, or one for each line.
+    if (!msg::yesNo(parent, QStringLiteral("单据 %1：按进货数量每件打印一张标签吗？\n选“否”每行打印一张。").arg(documentNo),
+                    QStringLiteral("打印标签")))
+        copies.clear();
+    ctx.open(QStringLiteral("biaoqian"), parent,
+             {{QStringLiteral("products"), QVariant(products)}, {QStringLiteral("copies"), QVariant(copies)}});
 }
 
 void openPurchaseReturn(AppContext& ctx, QWidget* parent)

@@ -35,6 +35,9 @@ void openPurchaseReturn(AppContext& ctx, QWidget* parent);
 // "库存管理", or "实际库存" without the buttons that open the documents.
 void openStockWindow(AppContext& ctx, QWidget* parent, bool withDocuments);
 void openUpperAlerts(AppContext& ctx, QWidget* parent);
+// 打印标签 for a saved purchase document: asks for one label per piece
+// received or one per line, then opens the label window with its products.
+void printDocumentLabels(AppContext& ctx, QWidget* parent, const QString& documentNo);
 void openLowerAlerts(AppContext& ctx, QWidget* parent);
 
 } // namespace purchasing

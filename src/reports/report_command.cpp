@@ -1,6 +1,7 @@
 #include "reports/report_command.h"
 
 #include "shop/first_start.h"
+#include "data/data_folder.h"
 #include "data/data_module.h"
 #include "kit/report_printer.h"
 #include "kit/table_export.h"
@@ -233,16 +234,12 @@ int runReportCommand(const QStringList& args, QTextStream& out, QTextStream& err
         err << QStringLiteral("数据文件夹“%1”不存在").arg(a.dataDir) << Qt::endl;
         return 2;
     }
-    const ConnectionSettings settings = ConnectionSettings::forDataDir(dir);
-    if (settings.engine == ConnectionSettings::Engine::Sqlite && !QFileInfo::exists(settings.sqliteFile)) {
-        err << QStringLiteral("数据文件夹“%1”里没有数据库").arg(dir) << Qt::endl;
-        return 1;
-    }
-    Database db(settings);
-    if (const Outcome opened = db.open(); !opened) {
+    auto opened = openDataFolderDatabase(dir);
+    if (!opened) {
         err << opened.message() << Qt::endl;
         return 1;
     }
+    Database& db = *opened.value();
     DataModule dm(db);
     try {
         firststart::loadCompanyName(dm);
