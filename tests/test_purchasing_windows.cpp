@@ -917,6 +917,16 @@ void PurchasingWindowsTest::labelsOfTheSavedDocumentAndOfTheStock()
     s.printLabels();
     QCOMPARE(opened.size(), 3);
     QCOMPARE(products, QStringList{QStringLiteral("CP2")});
+
+    // A clerk without the right is refused before being asked anything.
+    login(LoginContext::ClerkCategory, {QStringLiteral("公司进货单据")});
+    messages_->shown.clear();
+    purchasing::LineListWindow clerkList(labelCtx, purchasing::PurchaseKind, false);
+    clerkList.grid().selectRow(0);
+    clerkList.printLabels();
+    QCOMPARE(messages_->shown.size(), 1);
+    QCOMPARE(messages_->lastText(), QStringLiteral("您没有权限执行 \"打印标签\" 功能!"));
+    QCOMPARE(opened.size(), 3);
 }
 
 void PurchasingWindowsTest::commandsOpenTheWindows_data()

@@ -59,6 +59,9 @@ void openPurchaseDocument(AppContext& ctx, QWidget* parent)
 
 void printDocumentLabels(AppContext& ctx, QWidget* parent, const QString& documentNo)
 {
+    // Refused before the question, not after the clerk answered it.
+    if (!checkRightWarn(ctx, QStringLiteral("打印标签"), parent))
+        return;
     QStringList products;
     QVariantList copies;
     try {
