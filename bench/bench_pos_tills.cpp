@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSet>
 #include <QSqlQuery>
 #include <algorithm>
@@ -180,7 +181,25 @@ struct Round {
     double seconds = 0;
     int sales = 0;
     int failures = 0;
+    double busy = -1; // share of the machine's processors in use, -1 unknown
 };
+
+// Busy and all clock ticks of every processor since boot (/proc/stat), so a
+// round can say whether the tills and the server ran out of processors.
+std::pair<qint64, qint64> processorTicks()
+{
+    QFile f(QStringLiteral("/proc/stat"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {0, 0};
+    const QList<QByteArray> parts = f.readLine().simplified().split(' ');
+    qint64 all = 0, idle = 0;
+    for (int i = 1; i < parts.size(); ++i) {
+        all += parts[i].toLongLong();
+        if (i == 4 || i == 5) // idle, iowait
+            idle += parts[i].toLongLong();
+    }
+    return {all - idle, all};
+}
 
 // Runs `tills` tills at once and checks the database afterwards.
 Round runRound(int tills, int round)
@@ -194,12 +213,16 @@ Round runRound(int tills, int round)
     while (ready.load() < tills)
         std::this_thread::yield();
     QElapsedTimer clock;
+    const auto [busyBefore, allBefore] = processorTicks();
     clock.start();
     go = true;
     for (std::thread& t : threads)
         t.join();
     Round r;
     r.seconds = clock.nsecsElapsed() / 1e9;
+    const auto [busyAfter, allAfter] = processorTicks();
+    if (allAfter > allBefore)
+        r.busy = double(busyAfter - busyBefore) / double(allAfter - allBefore);
 
     // What the round must have left behind.
     QSet<QString> numbers;
@@ -278,8 +301,9 @@ int main(int argc, char** argv)
             const Round r = runRound(tills, 10 * round + tills);
             failures += r.failures;
             (tills == 1 ? alone : together).push_back(r.sales / r.seconds);
-            std::printf("round %d, %d till%s: %d sales in %.2f s, %.1f sales/s, %d refused and tried again\n", round + 1, tills,
-                        tills == 1 ? "" : "s", r.sales, r.seconds, r.sales / r.seconds, r.failures);
+            std::printf("round %d, %d till%s: %d sales in %.2f s, %.1f sales/s, %d refused and tried again, processors %.0f%% busy\n",
+                        round + 1, tills, tills == 1 ? "" : "s", r.sales, r.seconds, r.sales / r.seconds, r.failures,
+                        r.busy * 100);
             std::fflush(stdout);
         }
     }
