@@ -7,7 +7,10 @@
 #include "data/numbering.h"
 #include "data/pos_groups.h"
 
+#include <QSet>
+#include <QSqlQuery>
 #include <algorithm>
+#include <map>
 
 namespace pos {
 
@@ -53,6 +56,51 @@ PosGroup claimGroup(Database& db, PosGroup group, const QDate& today)
         }
     }
     return group;
+}
+
+// Stock rows in product order, as every save takes them, so that two tills
+// never wait on each other in a circle. They are locked by one statement
+// (the rows in its order) and changed by another, not by one statement a
+// product: a till selling the same best seller waits that much less.
+void lowerStock(Database& db, const QList<PosLine>& lines)
+{
+    std::map<QString, double> sold; // in product order
+    QMap<QString, QString> names;
+    for (const PosLine& l : lines) {
+        sold[l.productNo] += double(l.quantity);
+        names.insert(l.productNo, l.name);
+    }
+    constexpr int ProductsPerStatement = 200;
+    auto it = sold.cbegin();
+    while (it != sold.cend()) {
+        QStringList keys, cases;
+        Params lock, change;
+        QSet<QString> wanted;
+        for (int i = 0; i < ProductsPerStatement && it != sold.cend(); ++i, ++it) {
+            const QString n = QString::number(i);
+            keys << QStringLiteral(":p") + n;
+            cases << QStringLiteral("WHEN :c%1 THEN CAST(:q%1 AS DOUBLE PRECISION)").arg(n);
+            lock.insert(QStringLiteral("p") + n, it->first);
+            change.insert(QStringLiteral("p") + n, it->first);
+            change.insert(QStringLiteral("c") + n, it->first);
+            change.insert(QStringLiteral("q") + n, it->second);
+            wanted.insert(it->first);
+        }
+        const QString in = keys.join(QStringLiteral(", "));
+        QSqlQuery q = db.query(QStringLiteral("SELECT bianhao FROM spinfo WHERE bianhao IN (%1) ORDER BY bianhao").arg(in)
+                                   + db.dialect().forUpdate(),
+                               lock);
+        while (q.next())
+            wanted.remove(q.value(0).toString());
+        q.finish();
+        if (!wanted.isEmpty()) {
+            const QString missing = *std::min_element(wanted.cbegin(), wanted.cend());
+            throw DbError(QStringLiteral("没有找到产品“%1”(%2)").arg(names.value(missing), missing));
+        }
+        db.exec(QStringLiteral("UPDATE spinfo SET kucun = kucun - CASE bianhao %1 END WHERE bianhao IN (%2)")
+                    .arg(cases.join(QLatin1Char(' ')), in),
+                change);
+    }
 }
 
 } // namespace
@@ -125,16 +173,7 @@ Result<CheckoutResult> checkout(Database& db, const CheckoutRequest& r)
     try {
         Transaction tx(db);
         out.group = claimGroup(db, r.group, day);
-        // Stock rows in product order, as every save takes them, so that two
-        // tills never wait on each other in a circle.
-        QList<PosLine> byProduct = out.lines;
-        std::stable_sort(byProduct.begin(), byProduct.end(),
-                         [](const PosLine& a, const PosLine& b) { return a.productNo < b.productNo; });
-        for (const PosLine& l : byProduct) {
-            if (db.exec(QStringLiteral("UPDATE spinfo SET kucun = kucun - :q WHERE bianhao = :no"),
-                        {{"q", double(l.quantity)}, {"no", l.productNo}}) != 1)
-                throw DbError(QStringLiteral("没有找到产品“%1”(%2)").arg(l.name, l.productNo));
-        }
+        lowerStock(db, out.lines);
         // The number last: its series stays locked until the commit, and
         // everything before it runs beside another till's save.
         out.number = numbering::draw(db, numbering::daily(QStringLiteral("luishuihao"), QStringLiteral("xf"),
