@@ -72,6 +72,18 @@ std::optional<QString> lockedStatus(Database& db, const QString& documentNo)
 // Counts are whole or parts of a piece, as sales are. A difference is
 // booked to a millionth of a piece: what the double columns add below that
 // is their rounding noise, not stock.
+// Locks the document and says why it cannot take counts or be posted:
+// unknown, or posted already; nothing when it is open.
+std::optional<QString> refusalOfOpen(Database& db, const QString& documentNo)
+{
+    const std::optional<QString> status = lockedStatus(db, documentNo);
+    if (!status)
+        return UnknownDocumentMessage;
+    if (*status != OpenStatus)
+        return AlreadyPostedMessage;
+    return std::nullopt;
+}
+
 double booked(double difference) { return std::round(difference * 1e6) / 1e6; }
 bool isWhole(double x) { return x == std::round(x); }
 
@@ -185,11 +197,8 @@ Result<Counted> enter(Database& db, const QString& documentNo, const QString& pr
         return Result<Counted>::failure(QuantityMessage);
     try {
         Transaction tx(db);
-        const std::optional<QString> status = lockedStatus(db, documentNo);
-        if (!status)
-            return (tx.commit(), Result<Counted>::failure(UnknownDocumentMessage));
-        if (*status != OpenStatus)
-            return (tx.commit(), Result<Counted>::failure(AlreadyPostedMessage));
+        if (const std::optional<QString> refused = refusalOfOpen(db, documentNo))
+            return (tx.commit(), Result<Counted>::failure(*refused));
         // The product's stock row stays locked to the end: a sale of it
         // saved meanwhile either committed before (and is in this book
         // stock) or waits and comes after this count.
@@ -262,11 +271,8 @@ Result<int> countRestAsZero(Database& db, const QString& documentNo)
 {
     try {
         Transaction tx(db);
-        const std::optional<QString> status = lockedStatus(db, documentNo);
-        if (!status)
-            return (tx.commit(), Result<int>::failure(UnknownDocumentMessage));
-        if (*status != OpenStatus)
-            return (tx.commit(), Result<int>::failure(AlreadyPostedMessage));
+        if (const std::optional<QString> refused = refusalOfOpen(db, documentNo))
+            return (tx.commit(), Result<int>::failure(*refused));
         QStringList products;
         QSqlQuery q = db.query(QStringLiteral("SELECT cpbh FROM pandian_mx WHERE pdbh = :d AND shupan IS NULL ORDER BY cpbh"),
                                {{"d", documentNo}});
@@ -410,11 +416,8 @@ Result<int> post(DataModule& dm, const QString& documentNo)
     Database& db = dm.db();
     try {
         Transaction tx(db);
-        const std::optional<QString> status = lockedStatus(db, documentNo);
-        if (!status)
-            return (tx.commit(), Result<int>::failure(UnknownDocumentMessage));
-        if (*status != OpenStatus)
-            return (tx.commit(), Result<int>::failure(AlreadyPostedMessage));
+        if (const std::optional<QString> refused = refusalOfOpen(db, documentNo))
+            return (tx.commit(), Result<int>::failure(*refused));
         struct Diff {
             QString product;
             double quantity;
