@@ -1,8 +1,8 @@
 // Two tills on one PostgreSQL server checking out 200 sales each at once,
 // beside one till alone: each till is a thread with its own connection, as
 // two programs would be. After each round the program checks what it
-// reports: every sale number distinct, one xf row per line sold, and every
-// product's stock lowered by exactly what was sold.
+// reports: every sale number distinct and consecutive, one xf row per line
+// sold, and every product's stock lowered by exactly what was sold.
 //
 // The server comes from CHENGYAN_BENCH_PG_HOST, _PORT and _USER (else the
 // test variables CHENGYAN_TEST_PG_*); the database chengyan_bench_tills is
@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <map>
 #include <random>
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -182,6 +183,8 @@ struct Round {
     int sales = 0;
     int failures = 0;
     double busy = -1; // share of the machine's processors in use, -1 unknown
+    double tillCpuMs = 0;  // processor time of the tills themselves, a sale
+    double otherCpuMs = 0; // of everything else (the server), a sale
 };
 
 // Busy and all clock ticks of every processor since boot (/proc/stat), so a
@@ -201,6 +204,17 @@ std::pair<qint64, qint64> processorTicks()
     return {all - idle, all};
 }
 
+// Processor time of this program (the tills), in seconds.
+double ownProcessorSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The day's next sale number, as the rounds go.
+int nextNumber = 1;
+
 // Runs `tills` tills at once and checks the database afterwards.
 Round runRound(int tills, int round)
 {
@@ -214,15 +228,22 @@ Round runRound(int tills, int round)
         std::this_thread::yield();
     QElapsedTimer clock;
     const auto [busyBefore, allBefore] = processorTicks();
+    const double ownBefore = ownProcessorSeconds();
     clock.start();
     go = true;
     for (std::thread& t : threads)
         t.join();
     Round r;
     r.seconds = clock.nsecsElapsed() / 1e9;
+    const double own = ownProcessorSeconds() - ownBefore;
     const auto [busyAfter, allAfter] = processorTicks();
-    if (allAfter > allBefore)
+    if (allAfter > allBefore) {
         r.busy = double(busyAfter - busyBefore) / double(allAfter - allBefore);
+        // Busy share of every processor over the round, less the tills' own.
+        const double busySeconds = r.busy * r.seconds * std::thread::hardware_concurrency();
+        r.tillCpuMs = own * 1000 / (tills * SalesPerTill);
+        r.otherCpuMs = std::max(0.0, busySeconds - own) * 1000 / (tills * SalesPerTill);
+    }
 
     // What the round must have left behind.
     QSet<QString> numbers;
@@ -242,6 +263,14 @@ Round runRound(int tills, int round)
     r.sales = int(numbers.size());
     if (r.sales != tills * SalesPerTill)
         fail(QStringLiteral("只记下 %1 笔").arg(r.sales));
+    // Consecutive: the round's numbers follow the previous round's without
+    // a gap.
+    QStringList sorted = numbers.values();
+    sorted.sort();
+    for (qsizetype i = 0; i < sorted.size(); ++i)
+        if (sorted[i].right(6).toInt() != nextNumber + int(i))
+            fail(QStringLiteral("流水号不连续：%1 处应是第 %2 号").arg(sorted[i]).arg(nextNumber + int(i)));
+    nextNumber += int(sorted.size());
 
     Database db(server(BenchDatabase));
     if (const Outcome o = db.open(); !o)
@@ -301,9 +330,10 @@ int main(int argc, char** argv)
             const Round r = runRound(tills, 10 * round + tills);
             failures += r.failures;
             (tills == 1 ? alone : together).push_back(r.sales / r.seconds);
-            std::printf("round %d, %d till%s: %d sales in %.2f s, %.1f sales/s, %d refused and tried again, processors %.0f%% busy\n",
+            std::printf("round %d, %d till%s: %d sales in %.2f s, %.1f sales/s, %d refused and tried again, processors %.0f%% "
+                        "busy; processor time a sale: tills %.3f ms, server and the rest %.3f ms\n",
                         round + 1, tills, tills == 1 ? "" : "s", r.sales, r.seconds, r.sales / r.seconds, r.failures,
-                        r.busy * 100);
+                        r.busy * 100, r.tillCpuMs, r.otherCpuMs);
             std::fflush(stdout);
         }
     }
@@ -320,7 +350,7 @@ int main(int argc, char** argv)
     std::printf("  one till alone, %d sales                     %8.1f\n", SalesPerTill, median(alone));
     std::printf("  two tills at once, %d sales each (together)  %8.1f   (%.2fx one till)\n", SalesPerTill, median(together),
                 median(together) / median(alone));
-    std::printf("All sale numbers distinct, %d lines per sale in xf, stock of all %d products exact; %d checkouts refused "
+    std::printf("All sale numbers distinct and consecutive, %d lines per sale in xf, stock of all %d products exact; %d checkouts refused "
                 "by the engine and tried again.\n",
                 LinesPerSale, Products, failures);
     {

@@ -24,6 +24,7 @@ private slots:
     void proposalRecordsNothing();
     void exhaustedSeriesIsRefused_data();
     void exhaustedSeriesIsRefused();
+    void twoTillsNeverShareANumber_data();
     void twoTillsNeverShareANumber();
 
     void averageCostOfAPurchaseLine();
@@ -192,33 +193,79 @@ void DataServicesTest::proposalRecordsNothing()
              QStringLiteral("CP000002"));
 }
 
+namespace {
+
+// The three ways a save draws its number: alone, with its INSERT, and with
+// its INSERT and the commit.
+enum class DrawnBy { Itself, Insert, InsertAndCommit };
+
+QString drawFor(Database& db, DrawnBy how, const QString& product)
+{
+    const numbering::Series series =
+        numbering::daily(QStringLiteral("luishuihao"), QStringLiteral("xf"), QStringLiteral("SF"), QDate(2006, 4, 5));
+    const auto insert = [](const QString& number) {
+        return QStringLiteral("INSERT INTO xf (luishuihao, chanpinbianhao) VALUES (%1, :cp)").arg(number);
+    };
+    Transaction tx(db);
+    QString no;
+    switch (how) {
+    case DrawnBy::Itself:
+        no = numbering::draw(db, series);
+        db.exec(insert(QStringLiteral(":no")), {{"no", no}, {"cp", product}});
+        break;
+    case DrawnBy::Insert:
+        no = numbering::drawInto(db, numbering::ahead(db, series), insert, {{"cp", product}});
+        break;
+    case DrawnBy::InsertAndCommit:
+        return numbering::drawIntoAndCommit(db, tx, numbering::ahead(db, series), insert, {{"cp", product}});
+    }
+    tx.commit();
+    return no;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(DrawnBy)
+
 void DataServicesTest::exhaustedSeriesIsRefused_data()
 {
     QTest::addColumn<QString>("highest");   // in the table
     QTest::addColumn<QString>("lastGiven"); // drawn before the refusal; empty for none
-    QTest::newRow("last number already used") << "SF060405999999" << "";
-    QTest::newRow("last number itself given out") << "SF060405999998" << "SF060405999999";
+    QTest::addColumn<DrawnBy>("how");
+    const struct {
+        const char* name;
+        DrawnBy how;
+    } ways[] = {{"drawn alone", DrawnBy::Itself}, {"drawn by the insert", DrawnBy::Insert},
+                {"drawn by the insert with the commit", DrawnBy::InsertAndCommit}};
+    for (const auto& w : ways) {
+        QTest::addRow("last number already used, %s", w.name) << "SF060405999999" << "" << w.how;
+        QTest::addRow("last number itself given out, %s", w.name) << "SF060405999998" << "SF060405999999" << w.how;
+    }
 }
 
 void DataServicesTest::exhaustedSeriesIsRefused()
 {
     QFETCH(QString, highest);
     QFETCH(QString, lastGiven);
+    QFETCH(DrawnBy, how);
     db_->exec(QStringLiteral("INSERT INTO xf (luishuihao) VALUES (:no)"), {{"no", highest}});
     if (!lastGiven.isEmpty()) {
         try {
-            QCOMPARE(dm_->NewDateBillNo(QStringLiteral("luishuihao"), QStringLiteral("xf"), QStringLiteral("SF")), lastGiven);
+            QCOMPARE(drawFor(*db_, how, QStringLiteral("CP000001")), lastGiven);
         } catch (const DbError& e) {
             QFAIL(qPrintable(QStringLiteral("the last number itself was refused: ") + e.message()));
         }
     }
+    const int rows = testdb::count(*db_, QStringLiteral("xf"));
     try {
-        const QString beyond = dm_->NewDateBillNo(QStringLiteral("luishuihao"), QStringLiteral("xf"), QStringLiteral("SF"));
+        const QString beyond = drawFor(*db_, how, QStringLiteral("CP000002"));
         QFAIL(qPrintable(QStringLiteral("a used-up series must be refused, not give %1").arg(beyond)));
     } catch (const DbError& e) {
         QCOMPARE(e.message(), QStringLiteral("编号“SF060405”已用完，无法再生成新编号"));
     }
     QVERIFY(!db_->inTransaction());
+    QCOMPARE(testdb::count(*db_, QStringLiteral("xf")), rows);
+    QCOMPARE(testdb::count(*db_, QStringLiteral("xf"), QStringLiteral("chanpinbianhao = 'CP000002'")), 0);
 }
 
 namespace {
@@ -228,10 +275,11 @@ namespace {
 // instead of one till finishing before the other has connected.
 class Till : public QThread {
 public:
-    Till(ConnectionSettings s, int documents, std::barrier<>& together)
+    Till(ConnectionSettings s, int documents, std::barrier<>& together, DrawnBy how)
         : settings_(std::move(s))
         , documents_(documents)
         , together_(together)
+        , how_(how)
     {
     }
     QStringList numbers;
@@ -251,11 +299,7 @@ protected:
         try {
             for (int i = 0; i < documents_; ++i) {
                 together_.arrive_and_wait();
-                Transaction tx(db);
-                const QString no = dm.NewDateBillNo(QStringLiteral("luishuihao"), QStringLiteral("xf"), QStringLiteral("SF"));
-                db.exec(QStringLiteral("INSERT INTO xf (luishuihao, chanpinbianhao) VALUES (:no, 'CP000001')"), {{"no", no}});
-                tx.commit();
-                numbers << no;
+                numbers << drawFor(db, how_, QStringLiteral("CP000001"));
             }
         } catch (const DbError& e) {
             error = e.message();
@@ -267,16 +311,28 @@ private:
     ConnectionSettings settings_;
     int documents_;
     std::barrier<>& together_;
+    DrawnBy how_;
 };
 
 } // namespace
 
+void DataServicesTest::twoTillsNeverShareANumber_data()
+{
+    QTest::addColumn<DrawnBy>("first");
+    QTest::addColumn<DrawnBy>("second");
+    QTest::newRow("both alone") << DrawnBy::Itself << DrawnBy::Itself;
+    QTest::newRow("alone beside with the insert and commit") << DrawnBy::Itself << DrawnBy::InsertAndCommit;
+    QTest::newRow("with the insert beside with the insert and commit") << DrawnBy::Insert << DrawnBy::InsertAndCommit;
+}
+
 void DataServicesTest::twoTillsNeverShareANumber()
 {
+    QFETCH(DrawnBy, first);
+    QFETCH(DrawnBy, second);
     const ConnectionSettings s = testdb::settings(dir_);
     std::barrier together(2);
-    Till a(s, 40, together);
-    Till b(s, 40, together);
+    Till a(s, 40, together, first);
+    Till b(s, 40, together, second);
     a.start();
     b.start();
     QVERIFY(a.wait(60000));
@@ -287,8 +343,11 @@ void DataServicesTest::twoTillsNeverShareANumber()
     all.sort();
     all.removeDuplicates();
     QCOMPARE(all.size(), 80);
+    QCOMPARE(all.first(), QStringLiteral("SF060405000001"));
     QCOMPARE(all.last(), QStringLiteral("SF060405000080"));
+    // Each number on the row saved with it.
     QCOMPARE(testdb::count(*db_, QStringLiteral("xf")), 80);
+    QCOMPARE(db_->scalar(QStringLiteral("SELECT COUNT(DISTINCT luishuihao) FROM xf")).toInt(), 80);
 }
 
 void DataServicesTest::averageCostOfAPurchaseLine()

@@ -28,6 +28,7 @@ private slots:
     void declaredWidthIsEnforced();
     void transactionRollsBackUnlessCommitted();
     void innerFailureDoomsTheOuterTransaction();
+    void lastStatementGoesWithTheCommit();
     void unreadableFileIsRefusedAndLeftAlone();
     void unreachableServerIsRefused();
     void readersOfOneStatementNeverShareIt();
@@ -215,6 +216,69 @@ void DatabaseTest::transactionRollsBackUnlessCommitted()
         tx.commit();
     }
     QCOMPARE(testdb::count(*db_, QStringLiteral("item")), 1);
+}
+
+void DatabaseTest::lastStatementGoesWithTheCommit()
+{
+    const QString insert = QStringLiteral("INSERT INTO spinfo (bianhao, mingcheng, kucun, cankaoshoujia, tiaoxingma) "
+                                          "VALUES (:no, :name, :stock, :price, :code) RETURNING bianhao");
+    // Values a server takes as text, quotes and placeholders inside them and
+    // in the statement's own text; the second round reuses the first's text.
+    const struct {
+        const char* no;
+        QString name;
+        double stock;
+        qlonglong price;
+    } rounds[] = {{"CP000001", QStringLiteral("铅笔 'HB' :no"), 2.5, 123456789012LL},
+                  {"CP000002", QStringLiteral("x'); DELETE FROM spinfo; --"), -0.125, -7}};
+    for (const auto& r : rounds) {
+        Transaction tx(*db_);
+        db_->exec(QStringLiteral("INSERT INTO item (bianhao, itemname) VALUES (:no, 'a:b')"),
+                  {{"no", QString::fromLatin1(r.no).replace(QLatin1String("CP"), QLatin1String("SZ"))}});
+        const QVariantList returned =
+            tx.commitAfter(insert, {{"no", QString::fromLatin1(r.no)}, {"name", r.name}, {"stock", r.stock}, {"price", r.price}, {"code", QVariant()}});
+        QCOMPARE(returned.size(), 1);
+        QCOMPARE(returned.first().toString(), QString::fromLatin1(r.no));
+        QVERIFY(!db_->inTransaction());
+        QSqlQuery q = db_->query(QStringLiteral("SELECT mingcheng, kucun, cankaoshoujia, tiaoxingma FROM spinfo WHERE bianhao = :no"),
+                                 {{"no", QString::fromLatin1(r.no)}});
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), r.name);
+        QCOMPARE(q.value(1).toDouble(), r.stock);
+        QCOMPARE(q.value(2).toLongLong(), r.price);
+        QVERIFY(q.value(3).isNull());
+    }
+    QCOMPARE(testdb::count(*db_, QStringLiteral("item"), QStringLiteral("itemname = 'a:b'")), 2);
+
+    // Every row it returns, however many.
+    {
+        Transaction tx(*db_);
+        const QVariantList returned = tx.commitAfter(
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < :rows) "
+                           "INSERT INTO item (bianhao, itemname) SELECT 'SZ' || CAST(1000 + i AS TEXT), 'many' FROM n "
+                           "RETURNING bianhao"),
+            {{"rows", 300}});
+        QCOMPARE(returned.size(), 300);
+        QCOMPARE(returned.last().toString(), QStringLiteral("SZ1300"));
+    }
+    QCOMPARE(testdb::count(*db_, QStringLiteral("item"), QStringLiteral("itemname = 'many'")), 300);
+
+    // A refused last statement keeps nothing of its transaction, and the
+    // connection goes on.
+    {
+        Transaction tx(*db_);
+        db_->exec(QStringLiteral("INSERT INTO item (bianhao, itemname) VALUES ('SZ000009', 'c')"));
+        QVERIFY_THROWS_EXCEPTION(DbError, tx.commitAfter(QStringLiteral("INSERT INTO PosSetting (Title) VALUES (:t) RETURNING Title"),
+                                                         {{"t", QString(21, QLatin1Char('x'))}}));
+        QVERIFY(!db_->inTransaction());
+    }
+    QCOMPARE(testdb::count(*db_, QStringLiteral("item"), QStringLiteral("bianhao = 'SZ000009'")), 0);
+    {
+        Transaction tx(*db_);
+        QCOMPARE(tx.commitAfter(QStringLiteral("INSERT INTO PosSetting (Title) VALUES (:t) RETURNING Title"), {{"t", QStringLiteral("门店")}}),
+                 QVariantList{QStringLiteral("门店")});
+    }
+    QCOMPARE(testdb::count(*db_, QStringLiteral("PosSetting")), 1);
 }
 
 void DatabaseTest::innerFailureDoomsTheOuterTransaction()
@@ -486,6 +550,11 @@ void DatabaseTest::lostServerConnectionIsReopenedBetweenTransactions()
         t.commit();
     }
     QCOMPARE(admin.scalar(QStringLiteral("SELECT n FROM till_probe")).toInt(), 1012);
+    // A lone write outside a transaction: the ended session is seen before
+    // it is sent, so the write goes through once, on a new one.
+    endSession();
+    QCOMPARE(db_->exec(QStringLiteral("UPDATE till_probe SET n = n + 5")), 1);
+    QCOMPARE(admin.scalar(QStringLiteral("SELECT n FROM till_probe")).toInt(), 1017);
 
     // An ordinary refusal does not cost the connection, and carries no
     // empty code.

@@ -27,6 +27,8 @@ private slots:
     void refusalsWriteNothing_data();
     void refusalsWriteNothing();
     void practiceModeWritesNothing();
+    void bigSaleIsOneSaleUnderOneNumber_data();
+    void bigSaleIsOneSaleUnderOneNumber();
     void twoTillsNeverShareAGroup();
     void staleGroupsAreFreedByTheLocalDay();
     void dayTotals();
@@ -228,6 +230,62 @@ void PosCheckoutTest::refusalsWriteNothing()
     QCOMPARE(testdb::count(*db_, "xf"), 0);
     QCOMPARE(stockOf("CP1"), 10.0);
     QCOMPARE(testdb::count(*db_, "PosCustomer", "IsUsed = 1"), 0);
+}
+
+// A sale longer than one statement takes (lines and stock rows go a few
+// hundred at a statement) is still one sale, under one number, all or
+// nothing.
+void PosCheckoutTest::bigSaleIsOneSaleUnderOneNumber_data()
+{
+    QTest::addColumn<int>("products");
+    QTest::newRow("one statement") << 200;
+    QTest::newRow("one line more") << 201;
+    QTest::newRow("three statements") << 450;
+}
+
+void PosCheckoutTest::bigSaleIsOneSaleUnderOneNumber()
+{
+    QFETCH(int, products);
+    {
+        Transaction tx(*db_);
+        for (int i = 0; i < products; ++i)
+            addProduct(QStringLiteral("CP%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("69%1").arg(i), "1");
+        tx.commit();
+    }
+    PosDraft d;
+    for (int i = 0; i < products; ++i)
+        d.add(*productByBarcode(*db_, QStringLiteral("69%1").arg(i)));
+    // The first product twice more, on lines of its own.
+    PosLine again = d.lines().first();
+    again.quantity = 2;
+    again.amount = lineAmount(again.price, again.quantity, 0);
+    CheckoutRequest req = request(d, QString::number(products + 2));
+    req.lines.append(again);
+
+    const Result<CheckoutResult> r = checkout(*db_, req);
+    QVERIFY2(r.ok(), qPrintable(r.message()));
+    QCOMPARE(r->number, QStringLiteral("SF261213000001"));
+    QCOMPARE(testdb::count(*db_, "xf", "luishuihao = :n", {{"n", r->number}}), products + 1);
+    QCOMPARE(testdb::count(*db_, "xf"), products + 1);
+    QCOMPARE(stockOf("CP0000"), 7.0);
+    QCOMPARE(stockOf(QStringLiteral("CP%1").arg(products - 1, 4, 10, QLatin1Char('0'))), 9.0);
+    QCOMPARE(db_->scalar("SELECT SUM(kucun) FROM spinfo").toDouble(), 10.0 * products - products - 2);
+
+    // One product gone: nothing of the sale stays, however long.
+    db_->exec(QStringLiteral("UPDATE spinfo SET bianhao = 'GONE' WHERE bianhao = :no"),
+              {{"no", QStringLiteral("CP%1").arg(products - 1, 4, 10, QLatin1Char('0'))}});
+    const Result<CheckoutResult> failed = checkout(*db_, request(d, QString::number(products)));
+    QVERIFY(!failed.ok());
+    QVERIFY2(failed.message().contains(QStringLiteral("没有找到产品")), qPrintable(failed.message()));
+    QCOMPARE(testdb::count(*db_, "xf"), products + 1);
+    QCOMPARE(stockOf("CP0000"), 7.0);
+
+    // The next sale takes the next number.
+    PosDraft one;
+    one.add(*productByBarcode(*db_, QStringLiteral("690")));
+    const Result<CheckoutResult> next = checkout(*db_, request(one, "1"));
+    QVERIFY2(next.ok(), qPrintable(next.message()));
+    QCOMPARE(next->number, QStringLiteral("SF261213000002"));
 }
 
 void PosCheckoutTest::practiceModeWritesNothing()

@@ -228,6 +228,7 @@ void Database::close()
             db.close();
     }
     QSqlDatabase::removeDatabase(connectionName_);
+    pipelined_.clear();
     depth_ = 0;
     rollbackOnly_ = false;
     applog::rolledBack(this);
@@ -467,15 +468,38 @@ void Database::fail(const QSqlError& error, const QString& sql)
     }
     // The statement's text only: the bound values may be anything typed.
     applog::error(QStringLiteral("数据库错误：%1 [%2]").arg(engineMessage(error), sql.simplified()));
-    throw DbError(text, sql);
+    throw DbError(text, sql, error.nativeErrorCode());
+}
+
+namespace {
+
+// libpq's connection in a Qt driver handle; false when the handle is not
+// one. Qt names the type after libpq's struct, "pg_conn*"; older releases
+// said "PGconn*".
+bool libpqConnection(const QVariant& h, PGconn** conn)
+{
+    if (qstrcmp(h.typeName(), "pg_conn*") != 0 && qstrcmp(h.typeName(), "PGconn*") != 0)
+        return false;
+    *conn = *static_cast<PGconn* const*>(h.constData());
+    return true;
+}
+
+} // namespace
+
+PGconn* Database::serverConnection() const
+{
+    PGconn* conn = nullptr;
+    if (settings_.engine != Engine::Postgres || !QSqlDatabase::contains(connectionName_) ||
+        !libpqConnection(handle().driver()->handle(), &conn))
+        return nullptr;
+    return conn;
 }
 
 bool Database::serverConnectionGone()
 {
-    const QVariant h = handle().driver()->handle();
-    if (qstrcmp(h.typeName(), "PGconn*") != 0)
+    PGconn* conn = nullptr;
+    if (!libpqConnection(handle().driver()->handle(), &conn))
         return false;
-    PGconn* conn = *static_cast<PGconn* const*>(h.constData());
     if (!conn)
         return true;
     // Reads what the server sent meanwhile without waiting: a server that
@@ -726,6 +750,36 @@ Transaction::~Transaction()
         db_.rollbackOnly_ = true;
         --db_.depth_;
     }
+}
+
+QVariantList Transaction::commitAfter(const QString& sql, const Params& params)
+{
+    if (!done_ && outer_ && !db_.rollbackOnly_) {
+        done_ = true;
+        if (std::optional<QVariantList> values = db_.runThenCommit(sql, params))
+            return *values;
+        done_ = false;
+    }
+    QVariantList values;
+    try {
+        QSqlQuery q = db_.query(sql, params);
+        while (q.next())
+            values << q.value(0);
+    } catch (const DbError&) {
+        // Ends here as a refused commit would.
+        if (!done_) {
+            done_ = true;
+            if (outer_)
+                db_.rollbackOuter();
+            else {
+                db_.rollbackOnly_ = true;
+                --db_.depth_;
+            }
+        }
+        throw;
+    }
+    commit();
+    return values;
 }
 
 void Transaction::commit()

@@ -11,6 +11,9 @@
 #include <QStringList>
 #include <QVariantMap>
 #include <memory>
+#include <optional>
+
+struct pg_conn;
 
 // Named values bound to ":name" placeholders (keys without the colon).
 using Params = QVariantMap;
@@ -76,6 +79,9 @@ private:
 
     void begin();
     void commitOuter();
+    // The statement and the commit in one round trip to the server; false
+    // (nothing sent) when the connection cannot take them so.
+    std::optional<QVariantList> runThenCommit(const QString& sql, const Params& params);
     void rollbackOuter();
     // Opens the connection itself; open() also learns the database's id.
     Outcome connect();
@@ -87,6 +93,8 @@ private:
     // this till sat idle), so the statement runs on a live connection.
     void beforeStatement(const QString& sql);
     bool serverConnectionGone();
+    // libpq's connection under Qt's driver; null on SQLite or when closed.
+    pg_conn* serverConnection() const;
     // Connects again and checks it is still the same database.
     bool reconnect();
     // A read, or the BEGIN of a transaction, that met a lost connection
@@ -102,6 +110,9 @@ private:
     std::unique_ptr<Dialect> dialect_;
     QString connectionName_;
     QHash<QString, QSqlQuery> cached_;
+    // Statements prepared on the server for runThenCommit(), by text.
+    QHash<QString, QByteArray> pipelined_;
+    quint64 pipelineNames_ = 0;
     int depth_ = 0;
     bool rollbackOnly_ = false;
     bool suspect_ = false;
@@ -127,6 +138,11 @@ public:
     // Throws DbError when the engine refuses the commit, or when an inner
     // guard gave up; nothing of the transaction is kept then.
     void commit();
+    // Runs sql as the transaction's last statement and commits. On a server
+    // the two go in one round trip, so the locks the statement takes are
+    // held that much shorter. Returns the first value of each row the
+    // statement returns. Throws like commit(); nothing is kept then.
+    QVariantList commitAfter(const QString& sql, const Params& params = {});
 
 private:
     Database& db_;

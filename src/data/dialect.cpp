@@ -30,6 +30,7 @@ public:
     QString beginTransaction() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
     // BEGIN IMMEDIATE already holds the database's write lock.
     QString forUpdate() const override { return {}; }
+    bool writesInWith() const override { return false; }
     QStringList syncCounter(const QString&, const QString&) const override { return {}; }
     QStringList counterSupport(const QString& table, const QString& column, int seed, int step) const override
     {
@@ -92,6 +93,7 @@ public:
     QString currentDate() const override { return QStringLiteral("CURRENT_DATE"); }
     QString beginTransaction() const override { return QStringLiteral("BEGIN"); }
     QString forUpdate() const override { return QStringLiteral(" FOR UPDATE"); }
+    bool writesInWith() const override { return true; }
     QStringList syncCounter(const QString& table, const QString& column) const override
     {
         return {QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', '%2'), "

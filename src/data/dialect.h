@@ -27,6 +27,10 @@ public:
     virtual QString beginTransaction() const = 0;
     // Suffix of a SELECT whose rows the transaction will rewrite.
     virtual QString forUpdate() const = 0;
+    // Whether a statement may write inside its WITH (an INSERT that also
+    // draws a number, an UPDATE of rows locked in a given order), so that
+    // a save holds its locks for one round trip fewer.
+    virtual bool writesInWith() const = 0;
     // Statements to run after a table with a counter received explicit keys,
     // so that later automatic keys go on after them.
     virtual QStringList syncCounter(const QString& table, const QString& column) const = 0;

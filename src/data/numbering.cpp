@@ -1,6 +1,7 @@
 #include "data/numbering.h"
 
 #include "data/database.h"
+#include "data/dialect.h"
 #include "data/schema.h"
 
 #include <QRegularExpression>
@@ -60,6 +61,25 @@ QString compose(const Series& s, int seq)
     return s.prefix + QStringLiteral("%1").arg(seq, Digits, 10, QLatin1Char('0'));
 }
 
+// One statement locks the series row (the database on SQLite), takes the
+// next number and records it: a second till waits on this row only for the
+// rest of the first one's save, not for a round of look-ups. Values
+// :drawn_series and :drawn_candidate (one above the table's highest number).
+QString takeNext()
+{
+    return QStringLiteral("INSERT INTO numbering_state (series, last_value) VALUES (:drawn_series, :drawn_candidate) "
+                          "ON CONFLICT (series) DO UPDATE SET last_value = CASE "
+                          "WHEN numbering_state.last_value + 1 > excluded.last_value "
+                          "THEN numbering_state.last_value + 1 ELSE excluded.last_value END "
+                          "RETURNING last_value");
+}
+
+void checkNotUsedUp(const Series& s, int next)
+{
+    if (next > MaxSequence)
+        throw DbError(QStringLiteral("编号“%1”已用完，无法再生成新编号").arg(s.prefix));
+}
+
 } // namespace
 
 Series master(const QString& field, const QString& table, const QString& prefix)
@@ -80,26 +100,100 @@ QString propose(Database& db, const Series& s)
 
 QString draw(Database& db, const Series& s)
 {
-    const QString key = seriesKey(s);
     Transaction tx(db);
     // The table's highest number is read before the series is locked: every
     // save records the number it draws, so one committed meanwhile is in the
     // recorded value that the lock then reads.
-    const int inTable = highestInTable(db, s);
-    // One statement locks the series row (the database on SQLite), takes the
-    // next number and records it: a second till waits on this row only for
-    // the rest of the first one's save, not for a round of look-ups.
-    const int next = db.scalar(QStringLiteral("INSERT INTO numbering_state (series, last_value) VALUES (:k, :candidate) "
-                                              "ON CONFLICT (series) DO UPDATE SET last_value = CASE "
-                                              "WHEN numbering_state.last_value + 1 > excluded.last_value "
-                                              "THEN numbering_state.last_value + 1 ELSE excluded.last_value END "
-                                              "RETURNING last_value"),
-                               {{"k", key}, {"candidate", inTable + 1}})
-                         .toInt();
-    if (next > MaxSequence)
-        throw DbError(QStringLiteral("编号“%1”已用完，无法再生成新编号").arg(s.prefix));
+    const int next = db.scalar(takeNext(), {{"drawn_series", seriesKey(s)}, {"drawn_candidate", highestInTable(db, s) + 1}}).toInt();
+    checkNotUsedUp(s, next);
     tx.commit();
     return compose(s, next);
+}
+
+Ahead ahead(Database& db, const Series& series)
+{
+    return {series, highestInTable(db, series)};
+}
+
+namespace {
+
+// The INSERT that draws its own number (engines that write inside WITH).
+// A used-up series stops it by a division by zero, so that no row is
+// saved with a number out of range even when it is committed unseen.
+QString drawingInsert(const Ahead& a, const std::function<QString(const QString&)>& insert, QVariantMap& params)
+{
+    params.insert(QStringLiteral("drawn_series"), seriesKey(a.series));
+    params.insert(QStringLiteral("drawn_candidate"), a.inTable + 1);
+    params.insert(QStringLiteral("drawn_prefix"), a.series.prefix);
+    return QStringLiteral("WITH drawn AS (%1), drawn_number AS (SELECT last_value, CAST(:drawn_prefix AS TEXT) || "
+                          "lpad(CAST(last_value / CASE WHEN last_value > %2 THEN 0 ELSE 1 END AS TEXT), %3, '0') AS no "
+                          "FROM drawn) ")
+               .arg(takeNext())
+               .arg(MaxSequence)
+               .arg(Digits)
+           + insert(QStringLiteral("(SELECT no FROM drawn_number)"))
+           + QStringLiteral(" RETURNING (SELECT last_value FROM drawn_number)");
+}
+
+// The number the drawing INSERT returned.
+int drawnBy(const Ahead& a, const QVariantList& returned)
+{
+    const int next = returned.isEmpty() ? 0 : returned.first().toInt();
+    if (next <= 0)
+        throw DbError(QStringLiteral("编号“%1”没有取到").arg(a.series.prefix));
+    checkNotUsedUp(a.series, next);
+    return next;
+}
+
+// A drawing INSERT refused: the division by zero is the used-up series.
+[[noreturn]] void refused(const Ahead& a, const DbError& e)
+{
+    if (e.code() == QLatin1String("22012"))
+        checkNotUsedUp(a.series, MaxSequence + 1);
+    throw e;
+}
+
+} // namespace
+
+QString drawInto(Database& db, const Ahead& a, const std::function<QString(const QString&)>& insert, QVariantMap params)
+{
+    Transaction tx(db);
+    int next = 0;
+    if (db.dialect().writesInWith()) {
+        QVariantList returned;
+        try {
+            QSqlQuery q = db.query(drawingInsert(a, insert, params), params);
+            while (q.next())
+                returned << q.value(0);
+        } catch (const DbError& e) {
+            refused(a, e);
+        }
+        next = drawnBy(a, returned);
+    } else {
+        next = db.scalar(takeNext(), {{"drawn_series", seriesKey(a.series)}, {"drawn_candidate", a.inTable + 1}}).toInt();
+        checkNotUsedUp(a.series, next);
+        params.insert(QStringLiteral("drawn"), compose(a.series, next));
+        db.exec(insert(QStringLiteral(":drawn")), params);
+    }
+    tx.commit();
+    return compose(a.series, next);
+}
+
+QString drawIntoAndCommit(Database& db, Transaction& tx, const Ahead& a,
+                          const std::function<QString(const QString&)>& insert, QVariantMap params)
+{
+    if (!db.dialect().writesInWith()) {
+        const QString number = drawInto(db, a, insert, std::move(params));
+        tx.commit();
+        return number;
+    }
+    QVariantList returned;
+    try {
+        returned = tx.commitAfter(drawingInsert(a, insert, params), params);
+    } catch (const DbError& e) {
+        refused(a, e);
+    }
+    return compose(a.series, drawnBy(a, returned));
 }
 
 QMap<QString, int> drawnSoFar(Database& db)

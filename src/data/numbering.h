@@ -3,8 +3,11 @@
 #include <QDate>
 #include <QMap>
 #include <QString>
+#include <QVariantMap>
+#include <functional>
 
 class Database;
+class Transaction;
 
 // Master numbers (prefix + six digits) and document numbers (prefix + yymmdd
 // + six digits that start again each day).
@@ -31,6 +34,26 @@ constexpr int MaxSequence = 999999;
 // Throws DbError on an engine error or when the series is used up.
 QString draw(Database& db, const Series& series);
 QString propose(Database& db, const Series& series);
+
+// A draw in two steps, for a save that takes other locks too. ahead() reads
+// the table's highest number and locks nothing: call it before the save
+// locks anything. drawInto() then draws the next number and runs the
+// INSERT that carries it, made by insert(numberSql) with numberSql where
+// the number goes and params for its other values. Where the engine can,
+// one statement does both, so the series stays locked for that statement
+// and the commit only. Throws like draw().
+struct Ahead {
+    Series series;
+    int inTable = 0;
+};
+Ahead ahead(Database& db, const Series& series);
+QString drawInto(Database& db, const Ahead& ahead, const std::function<QString(const QString& numberSql)>& insert,
+                 QVariantMap params);
+// drawInto() as the last statement of tx, the save's outermost
+// transaction, which it commits: on a server in the same round trip, so the
+// series is locked for that one round trip.
+QString drawIntoAndCommit(Database& db, Transaction& tx, const Ahead& ahead,
+                          const std::function<QString(const QString& numberSql)>& insert, QVariantMap params);
 
 // The highest number each series has drawn (recorded, or found in its
 // table), keyed as the series are recorded.

@@ -59,8 +59,8 @@ PosGroup claimGroup(Database& db, PosGroup group, const QDate& today)
 }
 
 // Stock rows in product order, as every save takes them, so that two tills
-// never wait on each other in a circle. They are locked by one statement
-// (the rows in its order) and changed by another, not by one statement a
+// never wait on each other in a circle. They are locked and changed by one
+// statement where the engine can, else by two, not by one statement a
 // product: a till selling the same best seller waits that much less.
 void lowerStock(Database& db, const QList<PosLine>& lines)
 {
@@ -87,19 +87,33 @@ void lowerStock(Database& db, const QList<PosLine>& lines)
             wanted.insert(it->first);
         }
         const QString in = keys.join(QStringLiteral(", "));
-        QSqlQuery q = db.query(QStringLiteral("SELECT bianhao FROM spinfo WHERE bianhao IN (%1) ORDER BY bianhao").arg(in)
-                                   + db.dialect().forUpdate(),
-                               lock);
-        while (q.next())
-            wanted.remove(q.value(0).toString());
-        q.finish();
+        const QString lower = QStringLiteral("UPDATE spinfo SET kucun = kucun - CASE spinfo.bianhao %1 END ").arg(cases.join(QLatin1Char(' ')));
+        if (db.dialect().writesInWith()) {
+            // One statement locks the rows in product order and lowers them,
+            // so they stay locked for one round trip fewer.
+            QSqlQuery q = db.query(QStringLiteral("WITH locked AS MATERIALIZED (SELECT bianhao FROM spinfo WHERE bianhao IN (%1) "
+                                                  "ORDER BY bianhao FOR UPDATE) ")
+                                           .arg(in)
+                                       + lower
+                                       + QStringLiteral("FROM locked WHERE spinfo.bianhao = locked.bianhao RETURNING spinfo.bianhao"),
+                                   change);
+            while (q.next())
+                wanted.remove(q.value(0).toString());
+            q.finish();
+        } else {
+            QSqlQuery q = db.query(QStringLiteral("SELECT bianhao FROM spinfo WHERE bianhao IN (%1) ORDER BY bianhao").arg(in)
+                                       + db.dialect().forUpdate(),
+                                   lock);
+            while (q.next())
+                wanted.remove(q.value(0).toString());
+            q.finish();
+            if (wanted.isEmpty())
+                db.exec(lower + QStringLiteral("WHERE bianhao IN (%1)").arg(in), change);
+        }
         if (!wanted.isEmpty()) {
             const QString missing = *std::min_element(wanted.cbegin(), wanted.cend());
             throw DbError(QStringLiteral("没有找到产品“%1”(%2)").arg(names.value(missing), missing));
         }
-        db.exec(QStringLiteral("UPDATE spinfo SET kucun = kucun - CASE bianhao %1 END WHERE bianhao IN (%2)")
-                    .arg(cases.join(QLatin1Char(' ')), in),
-                change);
     }
 }
 
@@ -173,26 +187,33 @@ Result<CheckoutResult> checkout(Database& db, const CheckoutRequest& r)
     try {
         Transaction tx(db);
         out.group = claimGroup(db, r.group, day);
+        // Read before any stock row is locked: it locks nothing.
+        const numbering::Ahead series =
+            numbering::ahead(db, numbering::daily(QStringLiteral("luishuihao"), QStringLiteral("xf"), QStringLiteral("SF"), day));
         lowerStock(db, out.lines);
-        // The number last: its series stays locked until the commit, and
+        // The lines go in a few at a statement (a huge sale stays under the
+        // engines' limits on bound values). The first of them draws the
+        // number, last: its series stays locked until the commit, and
         // everything before it runs beside another till's save.
-        out.number = numbering::draw(db, numbering::daily(QStringLiteral("luishuihao"), QStringLiteral("xf"),
-                                                          QStringLiteral("SF"), day));
-        // The lines go in a few at a statement: the series stays locked for
-        // one round trip to the server, not one for each line (and a huge
-        // sale stays under the engines' limits on bound values).
         constexpr int LinesPerStatement = 200;
-        for (int from = 0; from < out.lines.size(); from += LinesPerStatement) {
+        const auto endOf = [&](int from) { return std::min<int>(from + LinesPerStatement, int(out.lines.size())); };
+        const auto linesSql = [&](int from, const QString& numberSql) {
             QStringList rows;
-            Params params{{"riqi", Dialect::date(day)}, {"grp", out.group.id},  {"kh", r.customerNo},
-                          {"no", out.number},           {"zy", r.staffNo},      {"remark", SaleRemark},
-                          {"bdss", out.received.toVariant()}};
-            for (int i = from; i < std::min<qsizetype>(from + LinesPerStatement, out.lines.size()); ++i) {
+            for (int i = from; i < endOf(from); ++i)
+                rows << QStringLiteral("(:riqi, :grp, :kh, %2, :avg%1, :amount%1, :qty%1, :price%1, :cp%1, :zy, "
+                                       ":remark, :commission%1, :bdss)")
+                            .arg(QString::number(i - from), numberSql);
+            return QStringLiteral("INSERT INTO xf (riqi, posGroupID, kehubianhao, luishuihao, AvgPrice, xiaojijine, "
+                                  "xiaoshoushuliang, xiaoshoudanjia, chanpinbianhao, zhiyuanbianhao, beizhu, "
+                                  "posDiscount, bdss) VALUES ")
+                   + rows.join(QStringLiteral(", "));
+        };
+        const auto lineValues = [&](int from) {
+            Params params{{"riqi", Dialect::date(day)}, {"grp", out.group.id}, {"kh", r.customerNo},
+                          {"zy", r.staffNo},            {"remark", SaleRemark}, {"bdss", out.received.toVariant()}};
+            for (int i = from; i < endOf(from); ++i) {
                 const PosLine& l = out.lines[i];
                 const QString n = QString::number(i - from);
-                rows << QStringLiteral("(:riqi, :grp, :kh, :no, :avg%1, :amount%1, :qty%1, :price%1, :cp%1, :zy, "
-                                       ":remark, :commission%1, :bdss)")
-                            .arg(n);
                 params.insert(QStringLiteral("avg") + n, l.avgPrice.toVariant());
                 params.insert(QStringLiteral("amount") + n, l.amount.toVariant());
                 params.insert(QStringLiteral("qty") + n, double(l.quantity));
@@ -200,14 +221,25 @@ Result<CheckoutResult> checkout(Database& db, const CheckoutRequest& r)
                 params.insert(QStringLiteral("cp") + n, l.productNo);
                 params.insert(QStringLiteral("commission") + n, double(l.commission) / DiscountScale);
             }
-            db.exec(QStringLiteral("INSERT INTO xf (riqi, posGroupID, kehubianhao, luishuihao, AvgPrice, xiaojijine, "
-                                   "xiaoshoushuliang, xiaoshoudanjia, chanpinbianhao, zhiyuanbianhao, beizhu, "
-                                   "posDiscount, bdss) VALUES ")
-                        + rows.join(QStringLiteral(", ")),
-                    params);
+            return params;
+        };
+        const auto firstLines = [&](const QString& numberSql) { return linesSql(0, numberSql); };
+        const QString logLine = QStringLiteral("保存收银单 %1（%2 行）");
+        if (out.lines.size() <= LinesPerStatement) {
+            // The commit goes with the lines: on a server the series is
+            // locked for that one round trip.
+            out.number = numbering::drawIntoAndCommit(db, tx, series, firstLines, lineValues(0));
+            applog::info(logLine.arg(out.number).arg(out.lines.size()));
+        } else {
+            out.number = numbering::drawInto(db, series, firstLines, lineValues(0));
+            for (int from = LinesPerStatement; from < out.lines.size(); from += LinesPerStatement) {
+                Params params = lineValues(from);
+                params.insert(QStringLiteral("no"), out.number);
+                db.exec(linesSql(from, QStringLiteral(":no")), params);
+            }
+            applog::onCommit(db, logLine.arg(out.number).arg(out.lines.size()));
+            tx.commit();
         }
-        applog::onCommit(db, QStringLiteral("保存收银单 %1（%2 行）").arg(out.number).arg(out.lines.size()));
-        tx.commit();
     } catch (const DbError& e) {
         return R::failure(QStringLiteral("保存失败: ") + e.message());
     }
