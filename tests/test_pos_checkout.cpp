@@ -171,6 +171,7 @@ void PosCheckoutTest::failedSaveLeavesTheDraftAndRetrySellsAtTheRightPrice()
     CheckoutRequest req = request(d, "15.99");
     const Result<CheckoutResult> failed = checkout(*db_, req);
     QVERIFY(!failed.ok());
+    QCOMPARE(failed.message(), QStringLiteral("保存失败: 没有找到产品“货品CP2”(CP2)"));
     QCOMPARE(testdb::count(*db_, "xf"), 0);
     QCOMPARE(stockOf("CP1"), 10.0);
     QCOMPARE(testdb::count(*db_, "PosCustomer", "IsUsed = 1"), 0);

@@ -754,17 +754,26 @@ Transaction::~Transaction()
 
 QVariantList Transaction::commitAfter(const QString& sql, const Params& params)
 {
+    return commitAfter(QList<Statement>{{sql, params}}).constFirst();
+}
+
+QList<QVariantList> Transaction::commitAfter(const QList<Statement>& statements)
+{
     if (!done_ && outer_ && !db_.rollbackOnly_) {
         done_ = true;
-        if (std::optional<QVariantList> values = db_.runThenCommit(sql, params))
+        if (std::optional<QList<QVariantList>> values = db_.runThenCommit(statements))
             return *values;
         done_ = false;
     }
-    QVariantList values;
+    QList<QVariantList> values;
     try {
-        QSqlQuery q = db_.query(sql, params);
-        while (q.next())
-            values << q.value(0);
+        for (const Statement& st : statements) {
+            QVariantList rows;
+            QSqlQuery q = db_.query(st.sql, st.params);
+            while (q.next())
+                rows << q.value(0);
+            values << rows;
+        }
     } catch (const DbError&) {
         // Ends here as a refused commit would.
         if (!done_) {

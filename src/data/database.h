@@ -14,6 +14,7 @@
 #include <optional>
 
 struct pg_conn;
+struct Statement;
 
 // Named values bound to ":name" placeholders (keys without the colon).
 using Params = QVariantMap;
@@ -81,7 +82,7 @@ private:
     void commitOuter();
     // The statement and the commit in one round trip to the server; false
     // (nothing sent) when the connection cannot take them so.
-    std::optional<QVariantList> runThenCommit(const QString& sql, const Params& params);
+    std::optional<QList<QVariantList>> runThenCommit(const QList<Statement>& statements);
     void rollbackOuter();
     // Opens the connection itself; open() also learns the database's id.
     Outcome connect();
@@ -126,6 +127,12 @@ private:
     bool fileKnown_ = false;
 };
 
+// A statement with its values, for a batch.
+struct Statement {
+    QString sql;
+    Params params;
+};
+
 // Opens a transaction, or joins the one already open. Rolls back unless
 // committed; an inner guard that is left uncommitted dooms the outer one.
 class Transaction {
@@ -143,6 +150,9 @@ public:
     // held that much shorter. Returns the first value of each row the
     // statement returns. Throws like commit(); nothing is kept then.
     QVariantList commitAfter(const QString& sql, const Params& params = {});
+    // The same for several statements, run in order; the values each
+    // returned, in the same order. A refusal names its statement.
+    QList<QVariantList> commitAfter(const QList<Statement>& statements);
 
 private:
     Database& db_;

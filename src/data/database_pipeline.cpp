@@ -38,7 +38,7 @@ bool textValue(const QVariant& v, QByteArray& out)
     }
 }
 
-Numbered numbered(const QString& sql, const Params& params)
+Numbered numberedStatement(const QString& sql, const Params& params)
 {
     Numbered out;
     QHash<QString, int> positions;
@@ -95,9 +95,9 @@ Numbered numbered(const QString& sql, const Params& params)
 
 } // namespace
 
-std::optional<QVariantList> Database::runThenCommit(const QString& sql, const Params& params)
+std::optional<QList<QVariantList>> Database::runThenCommit(const QList<Statement>& statements)
 {
-    if (depth_ != 1 || rollbackOnly_)
+    if (depth_ != 1 || rollbackOnly_ || statements.isEmpty())
         return std::nullopt;
     PGconn* conn = serverConnection();
     if (!conn || PQstatus(conn) != CONNECTION_OK || PQpipelineStatus(conn) != PQ_PIPELINE_OFF)
@@ -109,35 +109,53 @@ std::optional<QVariantList> Database::runThenCommit(const QString& sql, const Pa
             PQclear(r);
     if (PQtransactionStatus(conn) != PQTRANS_INTRANS)
         return std::nullopt;
-    const Numbered n = numbered(sql, params);
-    if (!n.ok || !PQenterPipelineMode(conn))
+    std::vector<Numbered> numbered;
+    for (const Statement& st : statements) {
+        numbered.push_back(numberedStatement(st.sql, st.params));
+        if (!numbered.back().ok)
+            return std::nullopt;
+    }
+    if (!PQenterPipelineMode(conn))
         return std::nullopt;
 
-    // From here the transaction ends, kept or not.
+    // From here the transaction ends, kept or not. Each statement is
+    // prepared once on this connection, in the pipeline that first runs it.
     depth_ = 0;
-    QByteArray name = pipelined_.value(sql);
-    const bool prepare = name.isEmpty();
-    if (prepare)
-        name = "chengyan_last_" + QByteArray::number(++pipelineNames_);
-    std::vector<const char*> values;
-    for (size_t i = 0; i < n.values.size(); ++i)
-        values.push_back(n.nulls[i] ? nullptr : n.values[i].constData());
-    const int count = int(values.size());
-    const bool sent = (!prepare || PQsendPrepare(conn, name.constData(), n.text.constData(), count, nullptr)) &&
-                      PQsendQueryPrepared(conn, name.constData(), count, values.data(), nullptr, nullptr, 0) &&
-                      PQsendQueryParams(conn, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) &&
-                      PQpipelineSync(conn);
+    // What each command of the pipeline is: a statement's preparation, a
+    // statement (by index) or the commit.
+    enum Kind { Prepare, Run, Commit };
+    struct Command {
+        Kind kind;
+        int statement;
+        QByteArray name;
+    };
+    std::vector<Command> commands;
+    bool sent = true;
+    for (int i = 0; i < int(statements.size()) && sent; ++i) {
+        const Numbered& n = numbered[i];
+        QByteArray name = pipelined_.value(statements[i].sql);
+        if (name.isEmpty()) {
+            name = "chengyan_last_" + QByteArray::number(++pipelineNames_);
+            sent = PQsendPrepare(conn, name.constData(), n.text.constData(), int(n.values.size()), nullptr);
+            commands.push_back({Prepare, i, name});
+        }
+        std::vector<const char*> values;
+        for (size_t v = 0; v < n.values.size(); ++v)
+            values.push_back(n.nulls[v] ? nullptr : n.values[v].constData());
+        sent = sent && PQsendQueryPrepared(conn, name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0);
+        commands.push_back({Run, i, name});
+    }
+    sent = sent && PQsendQueryParams(conn, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) && PQpipelineSync(conn);
+    commands.push_back({Commit, -1, {}});
 
-    // The results come command by command, each closed by a null, then the
-    // sync's: [prepare], statement, commit.
-    const int statement = prepare ? 1 : 0;
-    QVariantList rows;
+    QList<QVariantList> rows(statements.size());
     QString error, code;
+    int failed = -1; // the statement refused
     bool committed = false;
     if (sent) {
         // One null closes each command's results; the sync's result comes
         // last. Two nulls in a row would mean nothing more is coming.
-        int command = 0;
+        size_t command = 0;
         bool closed = false;
         for (;;) {
             PGresult* r = PQgetResult(conn);
@@ -150,16 +168,18 @@ std::optional<QVariantList> Database::runThenCommit(const QString& sql, const Pa
             }
             closed = false;
             const ExecStatusType status = PQresultStatus(r);
+            const Command* c = command < commands.size() ? &commands[command] : nullptr;
             if (status == PGRES_FATAL_ERROR && error.isEmpty()) {
                 error = QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY));
                 code = QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE));
-            } else if (status == PGRES_COMMAND_OK && prepare && command == 0) {
-                pipelined_.insert(sql, name);
-            } else if ((status == PGRES_TUPLES_OK || status == PGRES_SINGLE_TUPLE) && command == statement) {
+                failed = c ? c->statement : -1;
+            } else if (c && c->kind == Prepare && status == PGRES_COMMAND_OK) {
+                pipelined_.insert(statements[c->statement].sql, c->name);
+            } else if (c && c->kind == Run && (status == PGRES_TUPLES_OK || status == PGRES_SINGLE_TUPLE)) {
                 // Row by row when the driver left single-row mode set.
                 for (int row = 0; row < PQntuples(r); ++row)
-                    rows << (PQgetisnull(r, row, 0) ? QVariant() : QVariant(QString::fromUtf8(PQgetvalue(r, row, 0))));
-            } else if (status == PGRES_COMMAND_OK && command == statement + 1) {
+                    rows[c->statement] << (PQgetisnull(r, row, 0) ? QVariant() : QVariant(QString::fromUtf8(PQgetvalue(r, row, 0))));
+            } else if (c && c->kind == Commit && status == PGRES_COMMAND_OK) {
                 committed = qstrcmp(PQcmdStatus(r), "COMMIT") == 0;
             }
             PQclear(r);
@@ -178,6 +198,7 @@ std::optional<QVariantList> Database::runThenCommit(const QString& sql, const Pa
         applog::committed(this);
         return rows;
     }
+    const QString sql = failed >= 0 ? statements[failed].sql : QStringLiteral("COMMIT");
     // A plan prepared before the layout changed is prepared again next time.
     if (code == QLatin1String("0A000"))
         pipelined_.remove(sql);

@@ -145,10 +145,10 @@ int drawnBy(const Ahead& a, const QVariantList& returned)
     return next;
 }
 
-// A drawing INSERT refused: the division by zero is the used-up series.
-[[noreturn]] void refused(const Ahead& a, const DbError& e)
+// A drawing INSERT refused: its division by zero is the used-up series.
+[[noreturn]] void refused(const Ahead& a, const QString& drawing, const DbError& e)
 {
-    if (e.code() == QLatin1String("22012"))
+    if (e.code() == QLatin1String("22012") && e.statement() == drawing)
         checkNotUsedUp(a.series, MaxSequence + 1);
     throw e;
 }
@@ -161,12 +161,13 @@ QString drawInto(Database& db, const Ahead& a, const std::function<QString(const
     int next = 0;
     if (db.dialect().writesInWith()) {
         QVariantList returned;
+        const QString drawing = drawingInsert(a, insert, params);
         try {
-            QSqlQuery q = db.query(drawingInsert(a, insert, params), params);
+            QSqlQuery q = db.query(drawing, params);
             while (q.next())
                 returned << q.value(0);
         } catch (const DbError& e) {
-            refused(a, e);
+            refused(a, drawing, e);
         }
         next = drawnBy(a, returned);
     } else {
@@ -180,20 +181,26 @@ QString drawInto(Database& db, const Ahead& a, const std::function<QString(const
 }
 
 QString drawIntoAndCommit(Database& db, Transaction& tx, const Ahead& a,
-                          const std::function<QString(const QString&)>& insert, QVariantMap params)
+                          const std::function<QString(const QString&)>& insert, QVariantMap params,
+                          const QList<Statement>& before)
 {
     if (!db.dialect().writesInWith()) {
+        for (const Statement& st : before)
+            db.exec(st.sql, st.params);
         const QString number = drawInto(db, a, insert, std::move(params));
         tx.commit();
         return number;
     }
-    QVariantList returned;
+    QList<Statement> statements = before;
+    const QString drawing = drawingInsert(a, insert, params);
+    statements.append({drawing, params});
+    QList<QVariantList> returned;
     try {
-        returned = tx.commitAfter(drawingInsert(a, insert, params), params);
+        returned = tx.commitAfter(statements);
     } catch (const DbError& e) {
-        refused(a, e);
+        refused(a, drawing, e);
     }
-    return compose(a.series, drawnBy(a, returned));
+    return compose(a.series, drawnBy(a, returned.constLast()));
 }
 
 QMap<QString, int> drawnSoFar(Database& db)

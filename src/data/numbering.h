@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QVariantMap>
@@ -8,6 +9,7 @@
 
 class Database;
 class Transaction;
+struct Statement;
 
 // Master numbers (prefix + six digits) and document numbers (prefix + yymmdd
 // + six digits that start again each day).
@@ -51,9 +53,11 @@ QString drawInto(Database& db, const Ahead& ahead, const std::function<QString(c
                  QVariantMap params);
 // drawInto() as the last statement of tx, the save's outermost
 // transaction, which it commits: on a server in the same round trip, so the
-// series is locked for that one round trip.
+// series is locked for that one round trip. The statements before go first,
+// in the same round trip too; a refusal names its statement.
 QString drawIntoAndCommit(Database& db, Transaction& tx, const Ahead& ahead,
-                          const std::function<QString(const QString& numberSql)>& insert, QVariantMap params);
+                          const std::function<QString(const QString& numberSql)>& insert, QVariantMap params,
+                          const QList<Statement>& before = {});
 
 // The highest number each series has drawn (recorded, or found in its
 // table), keyed as the series are recorded.

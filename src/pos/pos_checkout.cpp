@@ -58,63 +58,102 @@ PosGroup claimGroup(Database& db, PosGroup group, const QDate& today)
     return group;
 }
 
-// Stock rows in product order, as every save takes them, so that two tills
-// never wait on each other in a circle. They are locked and changed by one
-// statement where the engine can, else by two, not by one statement a
-// product: a till selling the same best seller waits that much less.
-void lowerStock(Database& db, const QList<PosLine>& lines)
+// What a sale takes off the stock, in product order, a few hundred
+// products at a statement (within the engines' limits on bound values).
+struct StockChange {
+    QString in;      // ":p0, :p1, ..."
+    QString lower;   // UPDATE spinfo SET kucun = ... (without its WHERE)
+    Params lock;     // :p*
+    Params change;   // :p*, :c*, :q*
+    QStringList products;
+};
+
+QList<StockChange> stockChanges(const QList<PosLine>& lines)
 {
     std::map<QString, double> sold; // in product order
-    QMap<QString, QString> names;
-    for (const PosLine& l : lines) {
+    for (const PosLine& l : lines)
         sold[l.productNo] += double(l.quantity);
-        names.insert(l.productNo, l.name);
-    }
     constexpr int ProductsPerStatement = 200;
+    QList<StockChange> changes;
     auto it = sold.cbegin();
     while (it != sold.cend()) {
+        StockChange c;
         QStringList keys, cases;
-        Params lock, change;
-        QSet<QString> wanted;
         for (int i = 0; i < ProductsPerStatement && it != sold.cend(); ++i, ++it) {
             const QString n = QString::number(i);
             keys << QStringLiteral(":p") + n;
             cases << QStringLiteral("WHEN :c%1 THEN CAST(:q%1 AS DOUBLE PRECISION)").arg(n);
-            lock.insert(QStringLiteral("p") + n, it->first);
-            change.insert(QStringLiteral("p") + n, it->first);
-            change.insert(QStringLiteral("c") + n, it->first);
-            change.insert(QStringLiteral("q") + n, it->second);
-            wanted.insert(it->first);
+            c.lock.insert(QStringLiteral("p") + n, it->first);
+            c.change.insert(QStringLiteral("p") + n, it->first);
+            c.change.insert(QStringLiteral("c") + n, it->first);
+            c.change.insert(QStringLiteral("q") + n, it->second);
+            c.products << it->first;
         }
-        const QString in = keys.join(QStringLiteral(", "));
-        const QString lower = QStringLiteral("UPDATE spinfo SET kucun = kucun - CASE spinfo.bianhao %1 END ").arg(cases.join(QLatin1Char(' ')));
+        c.in = keys.join(QStringLiteral(", "));
+        c.lower = QStringLiteral("UPDATE spinfo SET kucun = kucun - CASE spinfo.bianhao %1 END ").arg(cases.join(QLatin1Char(' ')));
+        changes << c;
+    }
+    return changes;
+}
+
+// The rows locked in product order by the same statement that lowers them
+// (engines that write inside WITH).
+QString lockingLower(const StockChange& c)
+{
+    return QStringLiteral("WITH locked AS MATERIALIZED (SELECT bianhao FROM spinfo WHERE bianhao IN (%1) "
+                          "ORDER BY bianhao FOR UPDATE), lowered AS (")
+               .arg(c.in)
+           + c.lower + QStringLiteral("FROM locked WHERE spinfo.bianhao = locked.bianhao RETURNING spinfo.bianhao) ");
+}
+
+// A product of the sale no longer there: says which, by its name on the
+// sale; nothing when all are there.
+std::optional<DbError> missingProduct(Database& db, const StockChange& c, const QList<PosLine>& lines)
+{
+    QSet<QString> wanted(c.products.cbegin(), c.products.cend());
+    QSqlQuery q = db.query(QStringLiteral("SELECT bianhao FROM spinfo WHERE bianhao IN (%1)").arg(c.in), c.lock);
+    while (q.next())
+        wanted.remove(q.value(0).toString());
+    q.finish();
+    if (wanted.isEmpty())
+        return std::nullopt;
+    const QString missing = *std::min_element(wanted.cbegin(), wanted.cend());
+    QString name;
+    for (const PosLine& l : lines)
+        if (l.productNo == missing)
+            name = l.name;
+    return DbError(QStringLiteral("没有找到产品“%1”(%2)").arg(name, missing));
+}
+
+// Stock rows in product order, as every save takes them, so that two tills
+// never wait on each other in a circle. They are locked and changed by one
+// statement where the engine can, else by two, not by one statement a
+// product: a till selling the same best seller waits that much less.
+void lowerStock(Database& db, const QList<StockChange>& changes, const QList<PosLine>& lines)
+{
+    for (const StockChange& c : changes) {
         if (db.dialect().writesInWith()) {
-            // One statement locks the rows in product order and lowers them,
-            // so they stay locked for one round trip fewer.
-            QSqlQuery q = db.query(QStringLiteral("WITH locked AS MATERIALIZED (SELECT bianhao FROM spinfo WHERE bianhao IN (%1) "
-                                                  "ORDER BY bianhao FOR UPDATE) ")
-                                           .arg(in)
-                                       + lower
-                                       + QStringLiteral("FROM locked WHERE spinfo.bianhao = locked.bianhao RETURNING spinfo.bianhao"),
-                                   change);
-            while (q.next())
-                wanted.remove(q.value(0).toString());
-            q.finish();
+            const int lowered = db.scalar(lockingLower(c) + QStringLiteral("SELECT COUNT(*) FROM lowered"), c.change).toInt();
+            if (lowered != c.products.size())
+                if (const std::optional<DbError> e = missingProduct(db, c, lines))
+                    throw *e;
         } else {
-            QSqlQuery q = db.query(QStringLiteral("SELECT bianhao FROM spinfo WHERE bianhao IN (%1) ORDER BY bianhao").arg(in)
-                                       + db.dialect().forUpdate(),
-                                   lock);
-            while (q.next())
-                wanted.remove(q.value(0).toString());
-            q.finish();
-            if (wanted.isEmpty())
-                db.exec(lower + QStringLiteral("WHERE bianhao IN (%1)").arg(in), change);
-        }
-        if (!wanted.isEmpty()) {
-            const QString missing = *std::min_element(wanted.cbegin(), wanted.cend());
-            throw DbError(QStringLiteral("没有找到产品“%1”(%2)").arg(names.value(missing), missing));
+            if (const std::optional<DbError> e = missingProduct(db, c, lines))
+                throw *e;
+            db.exec(c.lower + QStringLiteral("WHERE bianhao IN (%1)").arg(c.in), c.change);
         }
     }
+}
+
+// The stock statement that goes with the sale's lines and commit in one
+// round trip: a product missing stops it (the division by zero), so that
+// nothing of the sale is kept.
+Statement lowerStockFirmly(const StockChange& c)
+{
+    Params params = c.change;
+    params.insert(QStringLiteral("products"), int(c.products.size()));
+    return {lockingLower(c) + QStringLiteral("SELECT 1 / CASE WHEN COUNT(*) = :products THEN 1 ELSE 0 END FROM lowered"),
+            params};
 }
 
 } // namespace
@@ -190,12 +229,18 @@ Result<CheckoutResult> checkout(Database& db, const CheckoutRequest& r)
         // Read before any stock row is locked: it locks nothing.
         const numbering::Ahead series =
             numbering::ahead(db, numbering::daily(QStringLiteral("luishuihao"), QStringLiteral("xf"), QStringLiteral("SF"), day));
-        lowerStock(db, out.lines);
+        const QList<StockChange> stock = stockChanges(out.lines);
         // The lines go in a few at a statement (a huge sale stays under the
         // engines' limits on bound values). The first of them draws the
         // number, last: its series stays locked until the commit, and
         // everything before it runs beside another till's save.
         constexpr int LinesPerStatement = 200;
+        // A sale of one statement each on a server: the stock, the lines
+        // with their number, and the commit go in one round trip, so no
+        // stock row or number waits on this till between two.
+        const bool together = db.dialect().writesInWith() && stock.size() == 1 && out.lines.size() <= LinesPerStatement;
+        if (!together)
+            lowerStock(db, stock, out.lines);
         const auto endOf = [&](int from) { return std::min<int>(from + LinesPerStatement, int(out.lines.size())); };
         const auto linesSql = [&](int from, const QString& numberSql) {
             QStringList rows;
@@ -225,7 +270,18 @@ Result<CheckoutResult> checkout(Database& db, const CheckoutRequest& r)
         };
         const auto firstLines = [&](const QString& numberSql) { return linesSql(0, numberSql); };
         const QString logLine = QStringLiteral("保存收银单 %1（%2 行）");
-        if (out.lines.size() <= LinesPerStatement) {
+        if (together) {
+            const Statement lower = lowerStockFirmly(stock.constFirst());
+            try {
+                out.number = numbering::drawIntoAndCommit(db, tx, series, firstLines, lineValues(0), {lower});
+            } catch (const DbError& e) {
+                if (e.code() == QLatin1String("22012") && e.statement() == lower.sql)
+                    if (const std::optional<DbError> missing = missingProduct(db, stock.constFirst(), out.lines))
+                        throw *missing;
+                throw;
+            }
+            applog::info(logLine.arg(out.number).arg(out.lines.size()));
+        } else if (out.lines.size() <= LinesPerStatement) {
             // The commit goes with the lines: on a server the series is
             // locked for that one round trip.
             out.number = numbering::drawIntoAndCommit(db, tx, series, firstLines, lineValues(0));
