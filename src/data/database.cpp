@@ -742,8 +742,14 @@ Transaction::Transaction(Database& db)
 
 Transaction::~Transaction()
 {
+    abandon();
+}
+
+void Transaction::abandon()
+{
     if (done_)
         return;
+    done_ = true;
     if (outer_) {
         db_.rollbackOuter();
     } else {
@@ -776,15 +782,7 @@ QList<QVariantList> Transaction::commitAfter(const QList<Statement>& statements)
         }
     } catch (const DbError&) {
         // Ends here as a refused commit would.
-        if (!done_) {
-            done_ = true;
-            if (outer_)
-                db_.rollbackOuter();
-            else {
-                db_.rollbackOnly_ = true;
-                --db_.depth_;
-            }
-        }
+        abandon();
         throw;
     }
     commit();

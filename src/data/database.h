@@ -80,8 +80,8 @@ private:
 
     void begin();
     void commitOuter();
-    // The statement and the commit in one round trip to the server; false
-    // (nothing sent) when the connection cannot take them so.
+    // The statements and the commit in one round trip to the server;
+    // nothing (and nothing sent) when the connection cannot take them so.
     std::optional<QList<QVariantList>> runThenCommit(const QList<Statement>& statements);
     void rollbackOuter();
     // Opens the connection itself; open() also learns the database's id.
@@ -155,6 +155,9 @@ public:
     QList<QVariantList> commitAfter(const QList<Statement>& statements);
 
 private:
+    // Rolls back (or dooms the outer transaction) unless already ended.
+    void abandon();
+
     Database& db_;
     bool outer_;
     bool done_ = false;

@@ -270,21 +270,20 @@ Result<CheckoutResult> checkout(Database& db, const CheckoutRequest& r)
         };
         const auto firstLines = [&](const QString& numberSql) { return linesSql(0, numberSql); };
         const QString logLine = QStringLiteral("保存收银单 %1（%2 行）");
-        if (together) {
-            const Statement lower = lowerStockFirmly(stock.constFirst());
+        if (out.lines.size() <= LinesPerStatement) {
+            // The commit goes with the lines (and the stock, together): on a
+            // server the series is locked for that one round trip.
+            QList<Statement> before;
+            if (together)
+                before << lowerStockFirmly(stock.constFirst());
             try {
-                out.number = numbering::drawIntoAndCommit(db, tx, series, firstLines, lineValues(0), {lower});
+                out.number = numbering::drawIntoAndCommit(db, tx, series, firstLines, lineValues(0), before);
             } catch (const DbError& e) {
-                if (e.code() == QLatin1String("22012") && e.statement() == lower.sql)
+                if (together && e.code() == QLatin1String("22012") && e.statement() == before.constFirst().sql)
                     if (const std::optional<DbError> missing = missingProduct(db, stock.constFirst(), out.lines))
                         throw *missing;
                 throw;
             }
-            applog::info(logLine.arg(out.number).arg(out.lines.size()));
-        } else if (out.lines.size() <= LinesPerStatement) {
-            // The commit goes with the lines: on a server the series is
-            // locked for that one round trip.
-            out.number = numbering::drawIntoAndCommit(db, tx, series, firstLines, lineValues(0));
             applog::info(logLine.arg(out.number).arg(out.lines.size()));
         } else {
             out.number = numbering::drawInto(db, series, firstLines, lineValues(0));
